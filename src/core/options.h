@@ -1,0 +1,33 @@
+// Start-up option parsing.  Pure: it returns what to print instead of
+// printing, so every accepted form and message is tested directly.
+#ifndef SUMBOX_CORE_OPTIONS_H_
+#define SUMBOX_CORE_OPTIONS_H_
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct ParsedOptions {
+  enum class Outcome {
+    kRun,     // go on to dispatch
+    kHelp,    // usage requested: print `diagnostics` to stderr, exit 0
+    kReject,  // bad option: print `diagnostics` to stderr, exit 2
+  };
+  Outcome outcome = Outcome::kRun;
+  bool author = false;
+  std::string install;
+  std::vector<std::string> operands;
+  // Text for standard error when the outcome is not kRun: the message (if
+  // any) and the usage text.
+  std::string diagnostics;
+};
+
+// Parses the arguments that follow the program path.  `usage_name` is the
+// first element of the argument vector exactly as passed, shown in the usage
+// header.
+ParsedOptions ParseOptions(const std::vector<std::string>& args, std::string_view usage_name);
+
+// The usage text for `usage_name`.
+std::string UsageText(std::string_view usage_name);
+
+#endif  // SUMBOX_CORE_OPTIONS_H_

@@ -1,0 +1,51 @@
+#include "core/output.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/sys.h"
+
+namespace output {
+
+bool WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = sys::Write(fd, data.data(), data.size());
+    if (n < 0) return false;
+    if (n == 0) {  // should not happen for a non-empty write; do not spin
+      errno = EIO;
+      return false;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return true;
+}
+
+void PrintUnit(std::string_view unit) {
+  if (WriteAll(STDOUT_FILENO, unit)) return;
+  std::string message = "write error: ";
+  message += std::strerror(errno);
+  message += '\n';
+  PrintError(message);
+  std::exit(1);
+}
+
+void PrintError(std::string_view text) { (void)WriteAll(STDERR_FILENO, text); }
+
+void RestoreSigpipe() {
+  struct sigaction action {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGPIPE, &action, nullptr);
+  // A blocked SIGPIPE would stay pending instead of ending the process.
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
+}  // namespace output

@@ -1,0 +1,18 @@
+// The program name: which command the executable was started as.
+#ifndef SUMBOX_CORE_PROGRAM_NAME_H_
+#define SUMBOX_CORE_PROGRAM_NAME_H_
+
+#include <string>
+#include <string_view>
+
+// The base name of `executable_path` without its extension: trailing "/"
+// ignored, last component taken ("." for an empty path, "/" for one made
+// only of "/"), then cut at its last ".".  So "/opt/sha1sum.exe" gives
+// "sha1sum", "/x/a.b.c" gives "a.b" and "/x/.md5sum" gives "".
+std::string ProgramNameFromPath(std::string_view executable_path);
+
+// The program name of the running executable, from the system's record of
+// the path it was started through (never from argv[0]).
+std::string GetFileName();
+
+#endif  // SUMBOX_CORE_PROGRAM_NAME_H_

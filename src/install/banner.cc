@@ -1,0 +1,4 @@
+#include "install/banner.h"
+
+// Placeholder.
+void AuthorInformation() {}

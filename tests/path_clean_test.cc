@@ -1,0 +1,22 @@
+#include "digest/path_clean.h"
+
+#include <gtest/gtest.h>
+
+TEST(CleanPathTest, Table) {
+  const struct {
+    const char* in;
+    const char* out;
+  } cases[] = {
+      {"a//b/./c/", "a/b/c"}, {"a/../../b", "../b"}, {"/a/../..", "/"},
+      {"./", "."},            {"", "."},             {"/", "/"},
+      {"//", "/"},            {"/..", "/"},          {"/../a", "/a"},
+      {"..", ".."},           {"../..", "../.."},    {"../../a/..", "../.."},
+      {"a/..", "."},          {"a/b/..", "a"},       {"./a.txt", "a.txt"},
+      {"sub//x.log", "sub/x.log"}, {"sub/deep/../x", "sub/x"}, {"//x//", "/x"},
+      {"/a/../b", "/b"},      {".hidden/..x", ".hidden/..x"}, {"a/.../b", "a/.../b"},
+      {"../a/../b", "../b"},  {"/home/u/src/../bin", "/home/u/bin"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CleanPath(c.in), c.out) << "input: '" << c.in << "'";
+  }
+}
