@@ -25,7 +25,8 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
   std::error_code ec;
   // Tests may leave directories without write or search permission.
-  for (auto it = fs::recursive_directory_iterator(path_, fs::directory_options::skip_permission_denied, ec);
+  for (auto it = fs::recursive_directory_iterator(
+           path_, fs::directory_options::skip_permission_denied, ec);
        !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
     if (it->is_directory(ec) && !it->is_symlink(ec))
       fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
@@ -74,8 +75,8 @@ Result Run(const Command& command) {
     ::close(broken[0]);
   }
 
-  std::vector<std::string> args = command.argv.empty() ? std::vector<std::string>{command.program}
-                                                      : command.argv;
+  std::vector<std::string> args =
+      command.argv.empty() ? std::vector<std::string>{command.program} : command.argv;
   pid_t pid = ::fork();
   if (pid < 0) throw std::runtime_error("fork failed");
   if (pid == 0) {
@@ -84,9 +85,9 @@ Result Run(const Command& command) {
       for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     int in = ::open(in_path.c_str(), O_RDONLY);
-    int out = command.stdout_reader_closed
-                  ? broken[1]
-                  : ::open(command.stdout_path.value_or(out_path).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int out = command.stdout_reader_closed ? broken[1]
+                                           : ::open(command.stdout_path.value_or(out_path).c_str(),
+                                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) ::_exit(126);
     ::dup2(in, 0);

@@ -38,10 +38,10 @@ std::string LinkBinary(const std::string& dir, const std::string& name);
 std::string BinaryPath();
 
 struct Command {
-  std::string program;            // the file to execute
-  std::vector<std::string> argv;  // the whole vector; empty means {program}
-  std::string stdin_data;         // fed on standard input
-  std::string cwd;                // empty: the test's own
+  std::string program;                                   // the file to execute
+  std::vector<std::string> argv;                         // the whole vector; empty means {program}
+  std::string stdin_data;                                // fed on standard input
+  std::string cwd;                                       // empty: the test's own
   std::vector<std::pair<std::string, std::string>> env;  // set or override
   std::vector<std::string> unset_env;
   std::optional<std::string> stdout_path;  // send stdout to a file, e.g. /dev/full

@@ -12,8 +12,7 @@ namespace {
 
 // libcrypto's names for the algorithms, in CommandNames order.
 constexpr std::array<const char*, CommandNames.size()> kAlgorithmNames = {
-    "MD5",      "SHA1",     "SHA256",   "SHA384",   "SHA512",
-    "SHA3-224", "SHA3-256", "SHA3-384", "SHA3-512",
+    "MD5", "SHA1", "SHA256", "SHA384", "SHA512", "SHA3-224", "SHA3-256", "SHA3-384", "SHA3-512",
 };
 
 // Fetched lazily, once each: a run uses a single algorithm and should not pay

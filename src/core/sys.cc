@@ -17,8 +17,7 @@ namespace {
 int RealOpen(const char* path, int flags) { return ::open(path, flags); }
 
 const RawCalls kRealCalls = {
-    RealOpen, ::read,  ::write, ::close,   ::fstat,
-    ::stat,   ::lstat, ::link,  ::getcwd, ::readlink,
+    RealOpen, ::read, ::write, ::close, ::fstat, ::stat, ::lstat, ::link, ::getcwd, ::readlink,
 };
 
 RawCalls g_calls = kRealCalls;
