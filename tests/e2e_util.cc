@@ -49,6 +49,7 @@ std::string BinaryPath() { return SUMBOX_BINARY; }
 
 std::string LinkBinary(const std::string& dir, const std::string& name) {
   std::string target = dir + "/" + name;
+  ::unlink(target.c_str());  // linking the same name twice is fine
   if (::link(SUMBOX_BINARY, target.c_str()) != 0) {
     fs::copy_file(SUMBOX_BINARY, target, fs::copy_options::overwrite_existing);
     fs::permissions(target, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
