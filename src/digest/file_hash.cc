@@ -1,19 +1,54 @@
 #include "digest/file_hash.h"
 
 #include <fcntl.h>
-#include <unistd.h>
+#include <sys/stat.h>
 
 #include "core/output.h"
 #include "core/sys.h"
 
-// Placeholder.
-void FileHash(Digest& digest, const std::string& path) {
-  int fd = sys::Open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
+namespace {
+
+constexpr std::size_t kReadSize = 8192;
+
+// Reads every byte of `fd` into `digest`.  False when a read fails: a digest
+// of part of a file would pass for the digest of the file.
+bool DigestDescriptor(int fd, Digest& digest) {
+  // One buffer for the whole run: the program is single-threaded and digests
+  // one file at a time.
+  static char buffer[kReadSize];
   digest.Reset();
-  char buf[8192];
-  ssize_t n;
-  while ((n = sys::Read(fd, buf, sizeof buf)) > 0) digest.Write(buf, static_cast<size_t>(n));
-  sys::Close(fd);
-  output::PrintUnit(HexEncode(digest.Sum()) + "  " + path + "\n");
+  for (;;) {
+    const ssize_t n = sys::Read(fd, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0) return false;
+    digest.Write(buffer, static_cast<std::size_t>(n));
+  }
+}
+
+}  // namespace
+
+void FileHash(Digest& digest, const std::string& path) {
+  const int fd = sys::Open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st;
+  if (sys::Fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    sys::Close(fd);
+    return;
+  }
+#ifdef POSIX_FADV_SEQUENTIAL
+  // Advice only: larger read-ahead for files not yet cached.
+  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+#endif
+  const bool complete = DigestDescriptor(fd, digest);
+  sys::Close(fd);  // a close error changes nothing about the bytes read
+  if (!complete) return;
+
+  const std::string hex = HexEncode(digest.Sum());
+  std::string line;
+  line.reserve(hex.size() + 2 + path.size() + 1);
+  line += hex;
+  line += "  ";
+  line += path;
+  line += '\n';
+  output::PrintUnit(line);
 }
