@@ -2,23 +2,32 @@
 
 #include <unistd.h>
 
-#include <string>
+#include <memory>
 
-#include "core/command_table.h"
 #include "core/digest.h"
 #include "core/output.h"
 #include "core/sys.h"
-#include "digest/trim.h"
+#include "digest/stream_trimmer.h"
 
-// Placeholder: reads everything into memory.
+namespace {
+
+// Large reads keep the system-call count low; the pieces go to the digest
+// straight from this buffer.
+constexpr std::size_t kReadSize = 128 * 1024;
+
+}  // namespace
+
 void DigestStandardInput(std::size_t position) {
-  std::string data;
-  char buf[8192];
+  DigestSink digest(position);
+  StreamTrimmer trimmer(digest);
+  const std::unique_ptr<char[]> buffer(new char[kReadSize]);
   for (;;) {
-    ssize_t n = sys::Read(STDIN_FILENO, buf, sizeof buf);
+    const ssize_t n = sys::Read(STDIN_FILENO, buffer.get(), kReadSize);
+    // After a read error the digest would be of part of the input: print none.
     if (n < 0) return;
     if (n == 0) break;
-    data.append(buf, static_cast<size_t>(n));
+    trimmer.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
   }
-  output::PrintUnit(StrHash(CommandNames[position], TrimWhiteSpace(data)) + "\n");
+  trimmer.Finish();
+  output::PrintUnit(HexEncode(digest.Sum()) + "\n");
 }
