@@ -1,0 +1,173 @@
+#include "digest/stream_trimmer.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/command_table.h"
+#include "core/digest.h"
+#include "digest/trim.h"
+
+namespace {
+
+// Keeps the exact bytes passed on, so the trimmer can be checked byte for byte.
+class RecordingSink : public TrimSink {
+ public:
+  void Append(std::string_view bytes) override { message += bytes; }
+  void SaveState() override { saved = message.size(); }
+  void RollBack() override {
+    ASSERT_NE(saved, std::string::npos) << "rolled back with no saved state";
+    message.resize(saved);
+  }
+
+  std::string message;
+  std::size_t saved = std::string::npos;
+};
+
+// Pieces of input, weighted toward white space and toward bytes that look
+// like a part of it: every encoding of white space, characters and invalid
+// sequences that share their first bytes, lone and truncated bytes.
+const std::vector<std::string>& Alphabet() {
+  static const std::vector<std::string> pieces = {
+      " ",
+      " ",
+      "\t",
+      "\n",
+      "\n",
+      "\r",
+      "\v",
+      "\f",
+      "\xC2\x85",
+      "\xC2\xA0",
+      "\xE1\x9A\x80",
+      "\xE2\x80\x80",
+      "\xE2\x80\x8A",
+      "\xE2\x80\xA8",
+      "\xE2\x80\xA9",
+      "\xE2\x80\xAF",
+      "\xE2\x81\x9F",
+      "\xE3\x80\x80",
+      "\xE3\x80\x80",
+      "a",
+      "Z",
+      "\xEF\xBB\xBF",
+      "\xE2\x80\x8B",
+      "\xE3\x80\x81",
+      "\xC2\xA9",
+      "\xF0\x9F\x98\x80",
+      "\x80",
+      "\x85",
+      "\xA0",
+      "\xBF",
+      "\xC0",
+      "\xC2",
+      "\xE2",
+      "\xE3",
+      "\xE1\x9A",
+      "\xE2\x80",
+      "\xE3\x80",
+      "\xF0\x9F\x98",
+      "\xC0\xA0",
+      "\xE0\x80\xA0",
+      "\xED\xA0\x80",
+      "\xF5",
+      "\xFF",
+  };
+  return pieces;
+}
+
+std::string RandomInput(std::mt19937& rng) {
+  const auto& alphabet = Alphabet();
+  std::uniform_int_distribution<std::size_t> pick(0, alphabet.size() - 1);
+  std::uniform_int_distribution<int> length(0, 40);
+  std::string input;
+  for (int i = length(rng); i > 0; --i) input += alphabet[pick(rng)];
+  return input;
+}
+
+// Feeds `input` in pieces of sizes drawn from [min_piece, max_piece].
+std::string TrimInPieces(const std::string& input, std::mt19937& rng, std::size_t min_piece,
+                         std::size_t max_piece, std::size_t hold_limit) {
+  RecordingSink sink;
+  StreamTrimmer trimmer(sink, hold_limit);
+  std::uniform_int_distribution<std::size_t> size(min_piece, max_piece);
+  for (std::size_t at = 0; at < input.size();) {
+    const std::size_t n = std::min(size(rng), input.size() - at);
+    trimmer.Feed(std::string_view(input).substr(at, n));
+    at += n;
+  }
+  trimmer.Finish();
+  return sink.message;
+}
+
+TEST(StreamTrimmerTest, PassesOnWhatTrimmingTheWholeInputKeeps) {
+  std::mt19937 rng(20240607);
+  const struct {
+    std::size_t min_piece, max_piece, hold_limit;
+  } splits[] = {
+      {1, 1, StreamTrimmer::kDefaultHoldLimit},
+      {0, 7, StreamTrimmer::kDefaultHoldLimit},
+      {1, 64, StreamTrimmer::kDefaultHoldLimit},
+      // Tiny limits send almost every run through the saved-state path.
+      {1, 1, 0},
+      {1, 5, 1},
+      {0, 9, 3},
+      {2, 40, 6},
+  };
+  for (int round = 0; round < 4000; ++round) {
+    const std::string input = RandomInput(rng);
+    const std::string expected(TrimWhiteSpace(input));
+    for (const auto& s : splits) {
+      ASSERT_EQ(TrimInPieces(input, rng, s.min_piece, s.max_piece, s.hold_limit), expected)
+          << testing::PrintToString(input) << " pieces " << s.min_piece << ".." << s.max_piece
+          << " limit " << s.hold_limit;
+    }
+  }
+}
+
+TEST(StreamTrimmerTest, KeepsBackBoundedBytesDuringALongRun) {
+  RecordingSink sink;
+  StreamTrimmer trimmer(sink);
+  trimmer.Feed("a");
+  std::size_t fed = 1;
+  const std::string piece = std::string(997, ' ') + "\xE3\x80\x80";  // 1000 bytes
+  for (int i = 0; i < 1000; ++i) {
+    trimmer.Feed(piece);
+    fed += piece.size();
+    ASSERT_LE(fed - sink.message.size(), StreamTrimmer::kDefaultHoldLimit + 2) << i;
+  }
+  trimmer.Finish();
+  EXPECT_EQ(sink.message, "a");
+}
+
+// Runs longer than the hold limit, through the digest's saved state.
+TEST(StreamTrimmerTest, DigestsTheTrimmedInputAcrossLongRuns) {
+  const std::size_t sha256 = *FindCommand("sha256sum");
+  std::string run;  // 300 000 bytes, with U+3000 cut at many piece boundaries
+  for (int i = 0; i < 50000; ++i) run += i % 2 ? "\xE3\x80\x80" : "\t\n\r";
+  const struct {
+    std::string input, kept;
+  } cases[] = {
+      {"x" + run + "y", "x" + run + "y"},
+      {"x" + run, "x"},
+      {run + "x" + run, "x"},
+      {"x" + run + "y" + run, "x" + run + "y"},
+      {"x" + run + "y" + run + "z" + run + "\xC2", "x" + run + "y" + run + "z" + run + "\xC2"},
+      {run, ""},
+  };
+  for (const auto& c : cases) {
+    for (std::size_t piece : {4093, 128 * 1024}) {
+      DigestSink sink(sha256);
+      StreamTrimmer trimmer(sink);
+      for (std::size_t at = 0; at < c.input.size(); at += piece)
+        trimmer.Feed(std::string_view(c.input).substr(at, piece));
+      trimmer.Finish();
+      EXPECT_EQ(HexEncode(sink.Sum()), StrHash("sha256sum", c.kept))
+          << "input of " << c.input.size() << " bytes in pieces of " << piece;
+    }
+  }
+}
+
+}  // namespace
