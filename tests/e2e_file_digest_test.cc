@@ -1,0 +1,117 @@
+// End-to-end: one line per file digested, nothing for paths that cannot be
+// read through to the end, through hard links to the built binary.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e_util.h"
+
+namespace {
+
+constexpr char kSha256Empty[] = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
+constexpr char kSha256Abc[] = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+
+class FileDigestTest : public ::testing::Test {
+ protected:
+  e2e::Command Sha256(std::vector<std::string> operands) {
+    e2e::Command command;
+    command.program = e2e::LinkBinary(dir_.path(), "sha256sum");
+    command.argv = {command.program};
+    command.argv.insert(command.argv.end(), operands.begin(), operands.end());
+    command.cwd = dir_.path();
+    return command;
+  }
+  std::string Line(const std::string& hex, const std::string& path) {
+    return hex + "  " + path + "\n";
+  }
+  e2e::TempDir dir_;
+};
+
+TEST_F(FileDigestTest, OneLinePerFileNoneForDirectoriesOrMissingFiles) {
+  // Two whole read buffers: bytes i % 251.
+  std::string block(2 * 8192, '\0');
+  for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i % 251);
+  dir_.WriteFile("block", block);
+  dir_.WriteFile("empty", "");
+  dir_.WriteFile("with space.txt", "abc");
+  dir_.WriteFile("line\nbreak.txt", "abc");
+  dir_.MakeDir("sub");
+  ASSERT_EQ(::symlink("missing-target", dir_.Path("dangling").c_str()), 0);
+
+  const e2e::Result r = e2e::Run(Sha256({"empty", "with space.txt", "sub", "line\nbreak.txt",
+                                         "block", "dangling", "missing", "sub/"}));
+  EXPECT_EQ(r.out,
+            Line("4348e3b98e8a327b34ced39c1da9e67cdb4cd5e48e4d7960607a3ae403d35f0c", "block") +
+                Line(kSha256Empty, "empty") + Line(kSha256Abc, "line\nbreak.txt") +
+                Line(kSha256Abc, "with space.txt"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST_F(FileDigestTest, FileWithoutReadPermissionPrintsNothing) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run the binary as nobody";
+  dir_.WriteFile("locked", "abc");
+  dir_.WriteFile("open", "abc");
+  ASSERT_EQ(::chmod(dir_.Path("locked").c_str(), 0), 0);
+  ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
+  e2e::Command command = Sha256({"locked", "open"});
+  command.argv.insert(command.argv.begin(),
+                      {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
+  command.program = "/usr/bin/setpriv";
+  const e2e::Result r = e2e::Run(command);
+  EXPECT_EQ(r.out, Line(kSha256Abc, "open"));
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST_F(FileDigestTest, FifoIsReadUntilItsWriterCloses) {
+  const std::string fifo = dir_.Path("pipe");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  const std::string piece(10000, 'p');
+  const pid_t writer = ::fork();
+  ASSERT_GE(writer, 0);
+  if (writer == 0) {
+    ::alarm(60);  // never outlive a reader that does not come
+    const int fd = ::open(fifo.c_str(), O_WRONLY);
+    for (int i = 0; i < 10 && fd >= 0; ++i) {
+      if (::write(fd, piece.data(), piece.size()) < 0) break;
+    }
+    ::_exit(0);
+  }
+  const e2e::Result r = e2e::Run(Sha256({"pipe"}));
+  int status = 0;
+  ::waitpid(writer, &status, 0);
+  // sha256 of 100000 bytes of "p"
+  EXPECT_EQ(r.out,
+            Line("dab89a469d38623fa6e3b930147518f73e74f677563d269ce4683e042962709d", "pipe"));
+}
+
+TEST_F(FileDigestTest, ReadErrorPrintsNoLineAndTheRunGoesOn) {
+  // Opens as a regular file; reading at offset 0 fails with EIO.
+  dir_.WriteFile("a.txt", "abc");
+  const e2e::Result r = e2e::Run(Sha256({"/proc/self/mem", "a.txt"}));
+  EXPECT_EQ(r.out, Line(kSha256Abc, "a.txt"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST_F(FileDigestTest, FileLargerThanFourGiBGetsTheWholeFilesDigest) {
+  // Sparse: takes no disk space, only reading time.
+  const int fd = ::open(dir_.Path("big").c_str(), O_WRONLY | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::ftruncate(fd, (off_t{4} << 30) + 8192 + 100), 0);
+  ASSERT_EQ(::pwrite(fd, "head", 4, 0), 4);
+  ASSERT_EQ(::pwrite(fd, "past 4 GiB", 10, (off_t{4} << 30) + 7), 10);
+  ::close(fd);
+  // From coreutils sha256sum and Python's hashlib on the same file (the
+  // reference tool reads it several times slower than the digest here).
+  EXPECT_EQ(e2e::Run(Sha256({"big"})).out,
+            Line("56a00ee72dd85aaf4fae52b57f93ccd6af02e01ef091681b8ac31d8408b31a6b", "big"));
+}
+
+}  // namespace
