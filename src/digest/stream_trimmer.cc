@@ -26,6 +26,15 @@ std::size_t UndecidedTail(std::string_view data) {
   return 0;
 }
 
+// Long runs are mostly ASCII white space; a plain loop tells them apart much
+// faster than decoding each byte.
+bool IsAsciiWhiteSpaceOnly(std::string_view data) {
+  for (const char c : data) {
+    if (c != ' ' && (c < '\t' || c > '\r')) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void StreamTrimmer::Feed(std::string_view piece) {
@@ -55,6 +64,10 @@ void StreamTrimmer::Finish() {
 
 void StreamTrimmer::Scan(std::string_view data) {
   if (data.empty()) return;
+  if (IsAsciiWhiteSpaceOnly(data)) {
+    if (!leading_) Hold(data);
+    return;
+  }
   // No encoding of white space crosses the ends of `data`, so trimming it
   // alone finds its runs at both ends as the whole input would have them.
   const std::string_view kept = TrimWhiteSpace(data);

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Standard-input throughput and memory: sumbox started as sha256sum against
+# coreutils' sha256sum on the same stream, then a stream whose middle is one
+# long run of spaces, which sumbox must digest in bounded memory.
+#
+# Usage: bench/stdin_bench.sh [SUMBOX_BINARY]   (default build/release/sumbox)
+# SIZE_MIB sets the stream size (default 4096); e.g. SIZE_MIB=64 for a smoke run.
+# Builds nothing.  Exits non-zero when sumbox's peak RSS reaches RSS_LIMIT_KIB
+# (default 16 MiB) or its digest differs from coreutils'.
+set -euo pipefail
+
+bin=${1:-build/release/sumbox}
+size_mib=${SIZE_MIB:-4096}
+rss_limit_kib=${RSS_LIMIT_KIB:-16384}
+[ -x "$bin" ] || { echo "no executable at $bin (build it first)" >&2; exit 2; }
+[ -x /usr/bin/time ] || { echo "/usr/bin/time missing: apt-get install time" >&2; exit 2; }
+command -v sha256sum >/dev/null || { echo "coreutils sha256sum missing" >&2; exit 2; }
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/stdin-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+ln "$bin" "$work/sha256sum" 2>/dev/null || cp "$bin" "$work/sha256sum"
+
+# Blocks generated once and repeated, so the generator is no bottleneck.
+block_mib=$((size_mib < 64 ? size_mib : 64))
+((block_mib > 0)) || { echo "SIZE_MIB must be at least 1" >&2; exit 2; }
+head -c $((block_mib << 20)) /dev/urandom >"$work/random"
+head -c $((block_mib << 20)) /dev/zero | tr '\0' ' ' >"$work/spaces"
+
+# repeat FILE MIB: MIB mebibytes of FILE's content, over and over.
+repeat() {
+  local file=$1 mib=$2 i
+  for ((i = 0; i < mib / block_mib; i++)); do cat "$file"; done
+  head -c $(((mib % block_mib) << 20)) "$file"
+}
+
+# Every stream starts and ends with a byte that is no white space, so
+# trimming keeps all of it and both tools digest the same bytes.
+plain() { printf x; repeat "$work/random" "$size_mib"; printf x; }
+long_run() {
+  local run=$((size_mib / 4)) rest=$((size_mib - size_mib / 4))
+  printf x
+  repeat "$work/random" $((rest / 2))
+  repeat "$work/spaces" "$run"
+  repeat "$work/random" $((rest - rest / 2))
+  printf x
+}
+
+failed=0
+# measure LABEL STREAM: runs both tools on the stream, prints a line for each.
+# CPU time is shown beside wall time: on a busy machine it is the steadier one.
+measure() {
+  local label=$1 stream=$2 tool wall=() cpu=() rss=() sums=() e u s m
+  for tool in "$work/sha256sum" sha256sum; do
+    "$stream" | /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$tool" >"$work/out"
+    read -r e u s m <"$work/time"
+    wall+=("$e")
+    cpu+=("$(awk -v u="$u" -v s="$s" 'BEGIN { print u + s }')")
+    rss+=("$m")
+    sums+=("$(cut -d' ' -f1 "$work/out")")
+  done
+  awk -v l="$label" -v n="$size_mib" -v w1="${wall[0]}" -v w2="${wall[1]}" -v c1="${cpu[0]}" \
+    -v c2="${cpu[1]}" -v m1="${rss[0]}" -v m2="${rss[1]}" '
+    function rate(w) { return w > 0 ? n / w : 0 }
+    function ratio(a, b) { return b > 0 ? a / b : 0 }
+    BEGIN {
+      f = "%-9s %-10s wall %7.2f s %7.0f MiB/s  cpu %7.2f s  peak RSS %6d KiB\n"
+      printf f, l, "sumbox", w1, rate(w1), c1, m1
+      printf f, l, "coreutils", w2, rate(w2), c2, m2
+      printf "%-9s sumbox/coreutils: wall %.2f, cpu %.2f\n", l, ratio(w1, w2), ratio(c1, c2)
+    }'
+  if ((rss[0] >= rss_limit_kib)); then
+    echo "$label: sumbox peak RSS ${rss[0]} KiB reaches the ${rss_limit_kib} KiB bound" >&2
+    failed=1
+  fi
+  if [ "${sums[0]}" != "${sums[1]}" ]; then
+    echo "$label: digests differ: sumbox ${sums[0]}, coreutils ${sums[1]}" >&2
+    failed=1
+  fi
+}
+
+echo "stream of $size_mib MiB on standard input, SHA-256"
+measure random plain
+measure long-run long_run
+exit "$failed"
