@@ -1,0 +1,100 @@
+// The streaming trimmer against whole-input trimming.  The input is
+//   byte 0:      the hold limit (low 3 bits, 0 to 7, or the default when all
+//                of the top 3 bits are set) and the algorithm (bits 3-6);
+//   byte 1:      how many piece sizes follow (low 3 bits);
+//   piece sizes: one byte each, used in turn (low 5 bits);
+//   the rest:    the data, fed in pieces of those sizes.
+// Small hold limits send short runs through the sink's saved state, which
+// the default limit reaches only with runs of 64 KiB.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/command_table.h"
+#include "core/digest.h"
+#include "digest/stream_trimmer.h"
+#include "digest/trim.h"
+#include "fuzz_util.h"
+
+namespace {
+
+// Keeps the exact bytes passed on.
+class RecordingSink : public TrimSink {
+ public:
+  void Append(std::string_view bytes) override { message += bytes; }
+  void SaveState() override { saved = message.size(); }
+  void RollBack() override {
+    FUZZ_CHECK(saved != std::string::npos);  // rolled back with no saved state
+    message.resize(saved);
+  }
+
+  std::string message;
+  std::size_t saved = std::string::npos;
+};
+
+// Passes each call on to both sinks.
+class TeeSink : public TrimSink {
+ public:
+  TeeSink(TrimSink& a, TrimSink& b) : a_(a), b_(b) {}
+  void Append(std::string_view bytes) override { a_.Append(bytes), b_.Append(bytes); }
+  void SaveState() override { a_.SaveState(), b_.SaveState(); }
+  void RollBack() override { a_.RollBack(), b_.RollBack(); }
+
+ private:
+  TrimSink& a_;
+  TrimSink& b_;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  InitCrypto();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
+  std::string_view input = fuzz::AsText(bytes, size);
+  if (input.size() < 2) return 0;
+  const auto control = static_cast<unsigned char>(input[0]);
+  const std::size_t hold_limit =
+      (control & 0xE0) == 0xE0 ? StreamTrimmer::kDefaultHoldLimit : control & 7u;
+  const std::size_t position = ((control >> 3) & 0xFu) % CommandNames.size();
+  const std::size_t size_count = static_cast<unsigned char>(input[1]) & 7u;
+  input.remove_prefix(2);
+  std::vector<std::size_t> sizes;
+  for (std::size_t i = 0; i < size_count && !input.empty(); ++i) {
+    sizes.push_back(static_cast<unsigned char>(input[0]) & 31u);
+    input.remove_prefix(1);
+  }
+  const std::string_view data = input;
+
+  const std::string_view expected = TrimWhiteSpace(data);
+  // The leading white space, which is dropped as it comes.
+  const std::size_t leading =
+      expected.empty() ? data.size() : static_cast<std::size_t>(expected.data() - data.data());
+
+  RecordingSink recorder;
+  DigestSink digest(position);
+  TeeSink tee(recorder, digest);
+  StreamTrimmer trimmer(tee, hold_limit);
+  // Empty pieces are fed too, but some size must move on.
+  if (std::all_of(sizes.begin(), sizes.end(), [](std::size_t n) { return n == 0; })) sizes.clear();
+  for (std::size_t at = 0, turn = 0; at < data.size(); ++turn) {
+    const std::size_t n =
+        std::min(data.size() - at, sizes.empty() ? data.size() : sizes[turn % sizes.size()]);
+    trimmer.Feed(data.substr(at, n));
+    at += n;
+    // What is neither leading white space nor passed on is held back, and
+    // that is bounded.
+    const std::size_t past_leading = at > leading ? at - leading : 0;
+    FUZZ_CHECK(recorder.message.size() <= past_leading);
+    FUZZ_CHECK(past_leading - recorder.message.size() <= hold_limit + 2);
+  }
+  trimmer.Finish();
+  FUZZ_CHECK(recorder.message == expected);
+  FUZZ_CHECK(HexEncode(digest.Sum()) == StrHash(CommandNames[position], expected));
+  return 0;
+}
