@@ -108,10 +108,12 @@ TEST_F(FileDigestTest, FileLargerThanFourGiBGetsTheWholeFilesDigest) {
   ASSERT_EQ(::pwrite(fd, "head", 4, 0), 4);
   ASSERT_EQ(::pwrite(fd, "past 4 GiB", 10, (off_t{4} << 30) + 7), 10);
   ::close(fd);
-  // From coreutils sha256sum and Python's hashlib on the same file (the
-  // reference tool reads it several times slower than the digest here).
-  EXPECT_EQ(e2e::Run(Sha256({"big"})).out,
-            Line("56a00ee72dd85aaf4fae52b57f93ccd6af02e01ef091681b8ac31d8408b31a6b", "big"));
+  // From coreutils and Python's hashlib on the same file.  MD5, the cheapest
+  // algorithm, because the 32-bit build runs this test under an emulator.
+  e2e::Command command = Sha256({"big"});
+  command.program = e2e::LinkBinary(dir_.path(), "md5sum");
+  command.argv[0] = command.program;
+  EXPECT_EQ(e2e::Run(command).out, Line("aa8ae544a2fd64c0dd5555dcc12c40ab", "big"));
 }
 
 }  // namespace

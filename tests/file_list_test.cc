@@ -37,6 +37,13 @@ std::string Repeat(const std::string& text, int count) {
   return out;
 }
 
+// "*" and then `text` `count` times.
+std::string Starred(const std::string& text, int count) {
+  std::string out = "*";
+  out += Repeat(text, count);
+  return out;
+}
+
 TEST(GetFileListTest, ExpandsOperandsInOneSortedList) {
   e2e::TempDir root;
   root.WriteFile("top.txt", "");
@@ -124,11 +131,13 @@ TEST(GetFileListTest, NestingStopsAtTenThousandLevels) {
   ChdirGuard in_dir(dir.path());
   sys::Raw().open = OpenListedDir;
   // Components after the first wildcard component: 9999 are expanded...
-  const Paths deepest = GetFileList({"*" + Repeat("/a", 9999)});
+  const Paths deepest = GetFileList({Starred("/a", 9999)});
   // ...10000 or more make the operand yield nothing.
-  const Paths too_deep = GetFileList({"*" + Repeat("/a", 10000), "*" + Repeat("/", 100000)});
+  const Paths too_deep = GetFileList({Starred("/a", 10000), Starred("/", 100000)});
   sys::Raw().open = sys::RealCalls().open;
-  EXPECT_EQ(deepest, Paths{"a" + Repeat("/a", 9999)});
+  std::string expected = "a";
+  expected += Repeat("/a", 9999);
+  EXPECT_EQ(deepest, Paths{expected});
   EXPECT_EQ(too_deep, Paths{});
 }
 
@@ -145,9 +154,9 @@ TEST(GetFileListTest, DeepOperandsRunInASmallStack) {
                   "ulimit -s 1024 && exec \"$0\" \"$@\"",
                   e2e::LinkBinary(dir.path(), "sha256sum"),
                   "*/" + chain.substr(2) + "/f",  // 200 levels, all there
-                  "*" + Repeat("/d", 9999),       // the limit; the chain ends before
-                  "*" + Repeat("/d", 10000),
-                  "*" + Repeat("/", 100000),
+                  Starred("/d", 9999),       // the limit; the chain ends before
+                  Starred("/d", 10000),
+                  Starred("/", 100000),
                   "a.txt"};
   command.cwd = dir.path();
   const e2e::Result r = e2e::Run(command);

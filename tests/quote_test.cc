@@ -61,7 +61,8 @@ TEST(IsPrintableTest, RangeEdges) {
       {0xfeff, false}, {0xfffd, true},  {0x1f600, true}, {0x10ffff, false}, {0x110000, false},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(IsPrintable(c.code_point), c.printable) << std::hex << static_cast<unsigned>(c.code_point);
+    EXPECT_EQ(IsPrintable(c.code_point), c.printable)
+        << std::hex << static_cast<unsigned>(c.code_point);
   }
 }
 

@@ -13,7 +13,7 @@ namespace {
 
 // Large reads keep the system-call count low; the pieces go to the digest
 // straight from this buffer.
-constexpr std::size_t kReadSize = 128 * 1024;
+constexpr std::size_t kReadSize = std::size_t{128} * 1024;
 
 }  // namespace
 

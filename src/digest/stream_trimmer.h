@@ -49,7 +49,7 @@ class DigestSink : public TrimSink {
 // of input rolls back to; so memory stays bounded however long the run.
 class StreamTrimmer {
  public:
-  static constexpr std::size_t kDefaultHoldLimit = 64 * 1024;
+  static constexpr std::size_t kDefaultHoldLimit = std::size_t{64} * 1024;
 
   explicit StreamTrimmer(TrimSink& sink, std::size_t hold_limit = kDefaultHoldLimit)
       : sink_(sink), hold_limit_(hold_limit) {}

@@ -8,14 +8,11 @@
 
 namespace {
 
+constexpr std::string_view kWebsite = "welcome to our website " SUMBOX_MAKER_WEBSITE "\n";
 constexpr std::string_view kRule = "----------------------------------------\n";
-constexpr std::string_view kLines[] = {
-    "welcome to our website " SUMBOX_MAKER_WEBSITE "\n",
-    kRule,
-    "腾讯扣扣：" SUMBOX_MAKER_IM_NUMBER "\n",
-    "电子邮箱：" SUMBOX_MAKER_EMAIL "\n",
-    kRule,
-};
+constexpr std::string_view kMessaging = "腾讯扣扣：" SUMBOX_MAKER_IM_NUMBER "\n";
+constexpr std::string_view kEmail = "电子邮箱：" SUMBOX_MAKER_EMAIL "\n";
+constexpr std::string_view kLines[] = {kWebsite, kRule, kMessaging, kEmail, kRule};
 
 }  // namespace
 
