@@ -5,16 +5,23 @@
 #
 # Usage: bench/stdin_bench.sh [SUMBOX_BINARY]   (default build/release/sumbox)
 # SIZE_MIB sets the stream size (default 4096); e.g. SIZE_MIB=64 for a smoke run.
+# RUNS (default 5) runs of each tool, alternating which goes first; the figures
+# are medians (peak RSS: the largest seen).  RESULTS names a file to which one
+# tab-separated line per stream and tool is appended:
+#   stream  tool  wall_s  cpu_s  peak_rss_kib  size_mib
 # Builds nothing.  Exits non-zero when sumbox's peak RSS reaches RSS_LIMIT_KIB
 # (default 16 MiB) or its digest differs from coreutils'.
 set -euo pipefail
 
 bin=${1:-build/release/sumbox}
 size_mib=${SIZE_MIB:-4096}
+runs=${RUNS:-5}
 rss_limit_kib=${RSS_LIMIT_KIB:-16384}
+results=${RESULTS:-/dev/null}
 [ -x "$bin" ] || { echo "no executable at $bin (build it first)" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time missing: apt-get install time" >&2; exit 2; }
 command -v sha256sum >/dev/null || { echo "coreutils sha256sum missing" >&2; exit 2; }
+((runs >= 1)) || { echo "RUNS must be at least 1" >&2; exit 2; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/stdin-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -45,21 +52,39 @@ long_run() {
   printf x
 }
 
+# median VALUE...: the middle value (the mean of the two middle ones).
+median() {
+  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 }
+    END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+}
+
 failed=0
-# measure LABEL STREAM: runs both tools on the stream, prints a line for each.
-# CPU time is shown beside wall time: on a busy machine it is the steadier one.
+# measure LABEL STREAM: runs both tools RUNS times on the stream, prints a line
+# for each.  CPU time is shown beside wall time: on a busy machine it is the
+# steadier one.
 measure() {
-  local label=$1 stream=$2 tool wall=() cpu=() rss=() sums=() e u s m
-  for tool in "$work/sha256sum" sha256sum; do
-    "$stream" | /usr/bin/time -f '%e %U %S %M' -o "$work/time" "$tool" >"$work/out"
-    read -r e u s m <"$work/time"
-    wall+=("$e")
-    cpu+=("$(awk -v u="$u" -v s="$s" 'BEGIN { print u + s }')")
-    rss+=("$m")
-    sums+=("$(cut -d' ' -f1 "$work/out")")
+  local label=$1 stream=$2 i j k e u s m
+  local tools=("$work/sha256sum" sha256sum)
+  # Per tool: the wall and CPU times of its runs, space-separated.
+  local wall=("" "") cpu=("" "") rss=(0 0) sums=("" "")
+  for ((i = 0; i < runs; i++)); do
+    for j in 0 1; do
+      k=$(((i + j) % 2))  # alternate which tool goes first
+      "$stream" | /usr/bin/time -f '%e %U %S %M' -o "$work/time" "${tools[k]}" >"$work/out"
+      read -r e u s m <"$work/time"
+      wall[k]+=" $e"
+      cpu[k]+=" $(awk -v u="$u" -v s="$s" 'BEGIN { print u + s }')"
+      ((m <= rss[k])) || rss[k]=$m
+      sums[k]=$(cut -d' ' -f1 "$work/out")
+    done
   done
-  awk -v l="$label" -v n="$size_mib" -v w1="${wall[0]}" -v w2="${wall[1]}" -v c1="${cpu[0]}" \
-    -v c2="${cpu[1]}" -v m1="${rss[0]}" -v m2="${rss[1]}" '
+  local w1 w2 c1 c2
+  # shellcheck disable=SC2086 # the lists split into their values
+  w1=$(median ${wall[0]}) w2=$(median ${wall[1]}) c1=$(median ${cpu[0]}) c2=$(median ${cpu[1]})
+  printf '%s\t%s\t%s\t%s\t%s\t%s\n' "$label" sumbox "$w1" "$c1" "${rss[0]}" "$size_mib" \
+    "$label" coreutils "$w2" "$c2" "${rss[1]}" "$size_mib" >>"$results"
+  awk -v l="$label" -v n="$size_mib" -v w1="$w1" -v w2="$w2" -v c1="$c1" \
+    -v c2="$c2" -v m1="${rss[0]}" -v m2="${rss[1]}" '
     function rate(w) { return w > 0 ? n / w : 0 }
     function ratio(a, b) { return b > 0 ? a / b : 0 }
     BEGIN {
@@ -78,7 +103,7 @@ measure() {
   fi
 }
 
-echo "stream of $size_mib MiB on standard input, SHA-256"
+echo "stream of $size_mib MiB on standard input, SHA-256, median of $runs runs"
 measure random plain
 measure long-run long_run
 exit "$failed"
