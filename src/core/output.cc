@@ -15,6 +15,13 @@ namespace output {
 bool WriteAll(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = sys::Write(fd, data.data(), data.size());
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      // A non-blocking descriptor inherited from the caller: wait for the
+      // reader instead of dropping the rest of the output.
+      if (sys::WaitUntilWritable(fd)) continue;
+      errno = EAGAIN;
+      return false;
+    }
     if (n < 0) return false;
     if (n == 0) {  // should not happen for a non-empty write; do not spin
       errno = EIO;

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -56,6 +57,11 @@ int Lstat(const char* path, struct stat* st) {
 }
 int Link(const char* existing, const char* new_path) {
   return RepeatOnEintr([&] { return g_calls.link(existing, new_path); });
+}
+
+bool WaitUntilWritable(int fd) {
+  pollfd entry = {fd, POLLOUT, 0};
+  return RepeatOnEintr([&] { return ::poll(&entry, 1, -1); }) == 1;
 }
 
 bool GetCurrentDirectory(std::string* dir) {

@@ -44,6 +44,10 @@ int Stat(const char* path, struct stat* st);
 int Lstat(const char* path, struct stat* st);
 int Link(const char* existing, const char* new_path);
 
+// Blocks until `fd` can take a write (for a descriptor left non-blocking by
+// whoever opened it).  False when it cannot be waited for.
+bool WaitUntilWritable(int fd);
+
 // The current directory as the system reports it; false when it cannot.
 bool GetCurrentDirectory(std::string* dir);
 
