@@ -17,8 +17,18 @@ namespace {
 
 int RealOpen(const char* path, int flags) { return ::open(path, flags); }
 
+int RealFadvise(int fd, off_t offset, off_t len, int advice) {
+#ifdef POSIX_FADV_NORMAL
+  return ::posix_fadvise(fd, offset, len, advice);
+#else
+  (void)fd, (void)offset, (void)len, (void)advice;
+  return 0;
+#endif
+}
+
 const RawCalls kRealCalls = {
-    RealOpen, ::read, ::write, ::close, ::fstat, ::stat, ::lstat, ::link, ::getcwd, ::readlink,
+    RealOpen, ::read, ::write,  ::close,    ::fstat,     ::stat,
+    ::lstat,  ::link, ::getcwd, ::readlink, RealFadvise,
 };
 
 RawCalls g_calls = kRealCalls;
@@ -62,6 +72,13 @@ int Link(const char* existing, const char* new_path) {
 bool WaitUntilWritable(int fd) {
   pollfd entry = {fd, POLLOUT, 0};
   return RepeatOnEintr([&] { return ::poll(&entry, 1, -1); }) == 1;
+}
+
+int Fadvise(int fd, off_t offset, off_t len, int advice) {
+  for (;;) {
+    const int result = g_calls.fadvise(fd, offset, len, advice);  // errno is left alone
+    if (result != EINTR) return result;
+  }
 }
 
 bool GetCurrentDirectory(std::string* dir) {

@@ -26,6 +26,7 @@ struct RawCalls {
   int (*link)(const char* existing, const char* new_path);
   char* (*getcwd)(char* buf, size_t size);
   ssize_t (*readlink)(const char* path, char* buf, size_t size);
+  int (*fadvise)(int fd, off_t offset, off_t len, int advice);
 };
 
 // The table in use; tests replace entries and restore them afterwards.
@@ -43,6 +44,9 @@ int Fstat(int fd, struct stat* st);
 int Stat(const char* path, struct stat* st);
 int Lstat(const char* path, struct stat* st);
 int Link(const char* existing, const char* new_path);
+// Advice on how a file will be read, as posix_fadvise: 0 or an error number,
+// repeated while that is EINTR.  Where the system takes no advice, 0.
+int Fadvise(int fd, off_t offset, off_t len, int advice);
 
 // Blocks until `fd` can take a write (for a descriptor left non-blocking by
 // whoever opened it).  False when it cannot be waited for.

@@ -10,6 +10,11 @@ namespace {
 
 constexpr std::size_t kReadSize = 8192;
 
+// Sequential advice only raises the read-ahead limit, so it cannot change how
+// a file is read that fits in the default read-ahead window (128 KiB); for
+// such files the extra system call costs more than reading one.
+constexpr off_t kAdviseFrom = off_t{128} * 1024;
+
 // Reads every byte of `fd` into `digest`.  False when a read fails: a digest
 // of part of a file would pass for the digest of the file.
 bool DigestDescriptor(int fd, Digest& digest) {
@@ -36,8 +41,10 @@ void FileHash(Digest& digest, const std::string& path) {
     return;
   }
 #ifdef POSIX_FADV_SEQUENTIAL
-  // Advice only: larger read-ahead for files not yet cached.
-  (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  // Advice only: larger read-ahead for large files not yet cached.
+  if (S_ISREG(st.st_mode) && st.st_size > kAdviseFrom) {
+    (void)sys::Fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  }
 #endif
   const bool complete = DigestDescriptor(fd, digest);
   sys::Close(fd);  // a close error changes nothing about the bytes read
