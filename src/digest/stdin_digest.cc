@@ -2,8 +2,6 @@
 
 #include <unistd.h>
 
-#include <memory>
-
 #include "core/digest.h"
 #include "core/output.h"
 #include "core/sys.h"
@@ -12,21 +10,24 @@
 namespace {
 
 // Large reads keep the system-call count low; the pieces go to the digest
-// straight from this buffer.
+// straight from the buffer.
 constexpr std::size_t kReadSize = std::size_t{128} * 1024;
+
+// In static storage: allocated, a buffer this large would get a mapping of its
+// own, two more system calls for a run on a three-byte input.
+char g_buffer[kReadSize];
 
 }  // namespace
 
 void DigestStandardInput(std::size_t position) {
   DigestSink digest(position);
   StreamTrimmer trimmer(digest);
-  const std::unique_ptr<char[]> buffer(new char[kReadSize]);
   for (;;) {
-    const ssize_t n = sys::Read(STDIN_FILENO, buffer.get(), kReadSize);
+    const ssize_t n = sys::Read(STDIN_FILENO, g_buffer, kReadSize);
     // After a read error the digest would be of part of the input: print none.
     if (n < 0) return;
     if (n == 0) break;
-    trimmer.Feed(std::string_view(buffer.get(), static_cast<std::size_t>(n)));
+    trimmer.Feed(std::string_view(g_buffer, static_cast<std::size_t>(n)));
   }
   trimmer.Finish();
   output::PrintUnit(HexEncode(digest.Sum()) + "\n");
