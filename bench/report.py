@@ -85,11 +85,12 @@ emit("")
 emit(f"## a. Throughput: one {big_mib} MiB page-cached file")
 emit("")
 emit("| command | sumbox | coreutils | `openssl dgst` | libcrypto in memory "
-     "| ÷ coreutils | ÷ openssl dgst | ÷ libcrypto |")
-emit("|---|---|---|---|---|---|---|---|")
+     "| ÷ coreutils | ÷ openssl dgst | ÷ libcrypto | ÷ (libcrypto + reads) |")
+emit("|---|---|---|---|---|---|---|---|---|")
 chart = []
 big_bytes = big_mib << 20
 runs = 0
+reads = []
 for name, alg in zip(names, algs):
     m = medians("throughput-" + name)
     rates = []
@@ -106,17 +107,21 @@ for name, alg in zip(names, algs):
 
     core = m.get("coreutils", (None,))[0]
     ossl = m["openssl"][0]
+    reads.append(m["reads"][0])
     emit(f"| {name} | {cell(sumbox)} | {cell(core)} | {cell(ossl)} | {cell(raw)} | "
          + (judged(sumbox / core, 1.0, f"{name} ÷ coreutils") if core else "—") + " | "
          + judged(sumbox / ossl, 1.0, f"{name} ÷ openssl dgst") + " | "
-         + (judged(sumbox / raw, 1.25, f"{name} ÷ libcrypto") if raw else "—") + " |")
+         + (judged(sumbox / raw, 1.25, f"{name} ÷ libcrypto") if raw else "—") + " | "
+         + (f"{sumbox / (raw + m['reads'][0]):.2f}" if raw else "—") + " |")
     mibs = lambda t: f"{big_mib / t:.1f}" if t else "-"
     chart.append(f"{alg} {mibs(sumbox)} {mibs(core)} {mibs(ossl)} {mibs(raw)}")
 emit("")
 emit(f"Each time is the median of {runs} runs; libcrypto's is `openssl speed -elapsed -evp ALG "
      f"-bytes 8192 -seconds {meta['speed_seconds']}` (median of {meta['speed_rounds']} rounds), "
      f"converted to the time for {big_mib} MiB. Goals: ≤ 1.0 against each peer, "
-     "≤ 1.25 against libcrypto.")
+     "≤ 1.25 against libcrypto. Reading the file in 8192-byte pieces and doing nothing else "
+     f"(`bench/read_floor.cc`, timed beside each command) took {fmt_time(statistics.median(reads))}; "
+     "the last column sets sumbox against libcrypto's time plus that floor.")
 emit("")
 with open(os.path.join(out, "throughput.dat"), "w") as f:
     f.write("# algorithm sumbox coreutils openssl-dgst libcrypto (MiB/s)\n")

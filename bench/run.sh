@@ -75,6 +75,8 @@ for name in "${names[@]}"; do
   ln "$bin" "$work/links/$name" 2>/dev/null || cp "$bin" "$work/links/$name"
 done
 links=$work/links
+# The cost of 8192-byte reads alone, beside each throughput figure.
+c++ -O2 -o "$work/read_floor" "$root/bench/read_floor.cc"
 
 # peer NAME: coreutils' command of that name, or nothing.
 peer() {
@@ -155,7 +157,7 @@ for ((r = 0; r < rounds; r++)); do
     cmds=(sumbox "$links/$n big")
     p=$(peer "$n")
     [ -z "$p" ] || cmds+=(coreutils "$p big")
-    cmds+=(openssl "openssl dgst -$a big")
+    cmds+=(openssl "openssl dgst -$a big" reads "$work/read_floor big")
     round "throughput-$n" "$r" -N --runs=1 "$(warm "$r" 1)" -- "${cmds[@]}"
     if ((r < speed_rounds)); then
       openssl speed -elapsed -mr -evp "$a" -bytes 8192 -seconds "$speed_seconds" 2>/dev/null |
@@ -210,7 +212,8 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 } >"$work/meta.tsv"
 python3 "$root/bench/report.py" "$work" "$out"
 if command -v gnuplot >/dev/null; then
-  gnuplot -e "data='$out/throughput.dat'; output='$out/throughput.png'" "$root/bench/throughput.gp" &&
+  gnuplot -e "data='$out/throughput.dat'; output='$out/throughput.png'; size='$big_mib'" \
+    "$root/bench/throughput.gp" &&
     say "chart: $out/throughput.png"
 fi
 say "table: $out/results.md"

@@ -1,8 +1,8 @@
 # Throughput per algorithm, from bench/out/throughput.dat (see bench/report.py).
-# gnuplot -e "data='IN.dat'; output='OUT.png'" bench/throughput.gp
+# gnuplot -e "data='IN.dat'; output='OUT.png'; size='1024'" bench/throughput.gp
 set terminal pngcairo size 1000,520 font "sans,11"
 set output output
-set title "Throughput on one page-cached file (MiB/s, higher is faster)"
+set title sprintf("Throughput on one %s MiB page-cached file (MiB/s, higher is faster)", size)
 set style data histograms
 set style histogram clustered gap 1
 set style fill solid 0.85 border -1
@@ -11,7 +11,7 @@ set datafile missing "-"
 set ylabel "MiB/s"
 set yrange [0:*]
 set grid ytics
-set key top right
+set key outside top center horizontal
 set xtics nomirror
 plot data using 2:xtic(1) title "sumbox" lc rgb "#1f77b4", \
      ''   using 3 title "coreutils" lc rgb "#ff7f0e", \
