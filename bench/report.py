@@ -6,7 +6,9 @@ Usage: report.py WORK_DIR OUT_DIR
 WORK_DIR holds meta.tsv, json/GROUP.ROUND.json (hyperfine exports),
 speed/NAME.ROUND.txt (`openssl speed -mr` rate lines) and stdin.tsv (from
 bench/stdin_bench.sh).  Every figure is the median of all samples of all
-rounds.  Writes OUT_DIR/results.md and OUT_DIR/throughput.dat (MiB/s per
+rounds; every ratio is taken within each round, between runs made minutes
+apart at most, and the median of those per-round ratios is shown.  Writes
+OUT_DIR/results.md and OUT_DIR/throughput.dat (MiB/s per
 algorithm, for the chart), and prints the markdown.
 """
 
@@ -43,6 +45,25 @@ def medians(group):
     return {name: (statistics.median(t), len(t)) for name, t in samples(group).items()}
 
 
+def by_round(group):
+    """{round: {command: median of that round's samples}}."""
+    rounds = {}
+    for path in glob.glob(os.path.join(work, "json", group + ".*.json")):
+        r = int(path.rsplit(".", 2)[-2])
+        with open(path) as f:
+            rounds[r] = {x["command"]: statistics.median(x["times"]) for x in json.load(f)["results"]}
+    return rounds
+
+
+def paired(group, mine, other, extra=None):
+    """Median over the rounds of mine's time ÷ other's (plus extra[round], if given)."""
+    ratios = []
+    for r, m in sorted(by_round(group).items()):
+        if mine in m and other in m:
+            ratios.append(m[mine] / (m[other] + (extra(r) if extra else 0.0)))
+    return statistics.median(ratios)
+
+
 def fmt_time(seconds):
     if seconds >= 1:
         return f"{seconds:.3f} s"
@@ -77,7 +98,10 @@ emit(f"- CPU: {meta['cpu']} ({meta['cores']} cores), {meta['kernel']}")
 emit(f"- load average before / after: {meta['load_before']} / {meta['load_after']}")
 emit(f"- scale: {meta['scale']}, {meta['rounds']} interleaved rounds; sumbox {meta['sumbox']}")
 emit(f"- peers: {meta['coreutils']}; {meta['openssl']}; {meta['hyperfine']}")
-emit("- ratio = sumbox's median time ÷ the other's; below 1.0 sumbox is faster; "
+emit(f"- all timed commands pinned to cpu{meta['timing_cpu']}; SHA-256 in memory at the start, "
+     f"MB/s: {meta['cpu_speeds']}")
+emit("- times: medians of all runs; ratio: sumbox's time ÷ the other's within each round, median "
+     "over the rounds; below 1.0 sumbox is faster; "
      f"within {PARITY - 1:.0%} of 1.0 counts as parity")
 emit("")
 
@@ -92,15 +116,23 @@ big_bytes = big_mib << 20
 runs = 0
 reads = []
 for name, alg in zip(names, algs):
-    m = medians("throughput-" + name)
-    rates = []
+    group = "throughput-" + name
+    m = medians(group)
+    raw_by_round = {}
     for path in glob.glob(os.path.join(work, "speed", name + ".*.txt")):
         with open(path) as f:
             for line in f:
-                rates.append(float(line.strip().split(":")[3]))
+                r = int(path.rsplit(".", 2)[-2])
+                raw_by_round[r] = big_bytes / float(line.strip().split(":")[3])
     sumbox = m["sumbox"][0]
     runs = m["sumbox"][1]
-    raw = big_bytes / statistics.median(rates) if rates else None
+    raw = statistics.median(raw_by_round.values()) if raw_by_round else None
+    rounds = by_round(group)
+    # Rounds without a speed figure of their own are set against the median one.
+    raw_in = lambda r: raw_by_round.get(r, raw)
+    raw_ratio = statistics.median(rounds[r]["sumbox"] / raw_in(r) for r in rounds) if raw else None
+    floor_ratio = (statistics.median(rounds[r]["sumbox"] / (raw_in(r) + rounds[r]["reads"])
+                                     for r in rounds) if raw else None)
 
     def cell(t):
         return f"{fmt_time(t)} ({big_mib / t:.0f} MiB/s)" if t else "—"
@@ -109,10 +141,11 @@ for name, alg in zip(names, algs):
     ossl = m["openssl"][0]
     reads.append(m["reads"][0])
     emit(f"| {name} | {cell(sumbox)} | {cell(core)} | {cell(ossl)} | {cell(raw)} | "
-         + (judged(sumbox / core, 1.0, f"{name} ÷ coreutils") if core else "—") + " | "
-         + judged(sumbox / ossl, 1.0, f"{name} ÷ openssl dgst") + " | "
-         + (judged(sumbox / raw, 1.25, f"{name} ÷ libcrypto") if raw else "—") + " | "
-         + (f"{sumbox / (raw + m['reads'][0]):.2f}" if raw else "—") + " |")
+         + (judged(paired(group, "sumbox", "coreutils"), 1.0, f"{name} ÷ coreutils")
+            if core else "—") + " | "
+         + judged(paired(group, "sumbox", "openssl"), 1.0, f"{name} ÷ openssl dgst") + " | "
+         + (judged(raw_ratio, 1.25, f"{name} ÷ libcrypto") if raw else "—") + " | "
+         + (f"{floor_ratio:.2f}" if raw else "—") + " |")
     mibs = lambda t: f"{big_mib / t:.1f}" if t else "-"
     chart.append(f"{alg} {mibs(sumbox)} {mibs(core)} {mibs(ossl)} {mibs(raw)}")
 emit("")
@@ -136,7 +169,7 @@ def pair_table(title, group, rows, note):
     emit("| figure | sumbox | other | ratio |")
     emit("|---|---|---|---|")
     for label, mine, other, goal in rows:
-        ratio = m[mine][0] / m[other][0]
+        ratio = paired(group, mine, other)
         shown = judged(ratio, goal, label) if goal else f"{ratio:.2f}"
         emit(f"| {label} | {fmt_time(m[mine][0])} | {fmt_time(m[other][0])} | {shown} |")
     n = min(count for _, count in m.values())

@@ -9,11 +9,14 @@
 #   e. operand expansion '*/*' over a tree of empty files, against find | sort.
 # Every figure is the median of interleaved rounds (the order of the tools
 # alternates from round to round) after a warm-up; ratios are sumbox's time
-# divided by the other's, so below 1.0 sumbox is faster.
+# divided by the other's, so below 1.0 sumbox is faster, taken in each round
+# and then the median over the rounds.  All timed commands run on one CPU
+# (BENCH_CPU, default the last): on a virtual machine the CPUs can differ in
+# speed by a third, and a tool that lands on the slower one loses.
 #
 # Usage: bench/run.sh                    full sizes (10 to 15 minutes)
 #        BENCH_SCALE=tiny bench/run.sh   smoke run (well under a minute once built)
-# Other knobs: BENCH_ROUNDS, BENCH_BIG_MIB, BENCH_SMALL_FILES, BENCH_DIRS,
+# Other knobs: BENCH_CPU, BENCH_ROUNDS, BENCH_BIG_MIB, BENCH_SMALL_FILES, BENCH_DIRS,
 # BENCH_ENTRIES, BENCH_STDIN_MIB, BENCH_SPEED_SECONDS, BENCH_SPEED_ROUNDS.
 #
 # Builds build/release first; installs hyperfine, gnuplot, time and python3
@@ -43,6 +46,8 @@ rounds=${BENCH_ROUNDS:-$rounds}
 speed_seconds=${BENCH_SPEED_SECONDS:-$speed_seconds}
 speed_rounds=${BENCH_SPEED_ROUNDS:-$speed_rounds}
 ((speed_rounds <= rounds)) || speed_rounds=$rounds
+cpu=${BENCH_CPU:-$(($(nproc) - 1))}
+pin=(taskset -c "$cpu")
 
 say() { printf '%s\n' "$*" >&2; }
 
@@ -141,7 +146,7 @@ round() {
   else
     for ((i = 0; i < ${#pairs[@]}; i += 2)); do cmds+=(-n "${pairs[i]}" "${pairs[i + 1]}"); done
   fi
-  hyperfine --style none "${opts[@]}" --export-json "$work/json/$group.$r.json" "${cmds[@]}" \
+  "${pin[@]}" hyperfine --style none "${opts[@]}" --export-json "$work/json/$group.$r.json" "${cmds[@]}" \
     >"$work/hyperfine.log" 2>&1 || { cat "$work/hyperfine.log" >&2; exit 1; }
 }
 
@@ -150,6 +155,14 @@ warm() { (($1 == 0)) && printf -- '--warmup=%s' "$2" || printf -- '--warmup=0'; 
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 say "load average before timing: $load_before"
+# How fast each CPU is now, for the record (SHA-256 in memory, MB/s).
+cpu_speeds=""
+for ((c = 0; c < $(nproc); c++)); do
+  rate=$(taskset -c "$c" openssl speed -elapsed -mr -evp sha256 -bytes 8192 -seconds 1 2>/dev/null |
+    awk -F: '/^\+F:/ { printf "%.0f", $4 / 1e6 }')
+  cpu_speeds+="${cpu_speeds:+, }cpu$c $rate"
+done
+say "SHA-256 in memory, MB/s: $cpu_speeds; timing on cpu$cpu"
 for ((r = 0; r < rounds; r++)); do
   say "round $((r + 1))/$rounds"
   for i in "${!names[@]}"; do
@@ -160,7 +173,7 @@ for ((r = 0; r < rounds; r++)); do
     cmds+=(openssl "openssl dgst -$a big" reads "$work/read_floor big")
     round "throughput-$n" "$r" -N --runs=1 "$(warm "$r" 1)" -- "${cmds[@]}"
     if ((r < speed_rounds)); then
-      openssl speed -elapsed -mr -evp "$a" -bytes 8192 -seconds "$speed_seconds" 2>/dev/null |
+      "${pin[@]}" openssl speed -elapsed -mr -evp "$a" -bytes 8192 -seconds "$speed_seconds" 2>/dev/null |
         grep '^+F:' >"$work/speed/$n.$r.txt"
     fi
   done
@@ -184,7 +197,8 @@ for ((r = 0; r < rounds; r++)); do
 done
 
 say "standard input: $stdin_mib MiB, $rounds runs"
-SIZE_MIB=$stdin_mib RUNS=$rounds RESULTS=$work/stdin.tsv "$root/bench/stdin_bench.sh" "$bin" >&2 ||
+SIZE_MIB=$stdin_mib RUNS=$rounds RESULTS=$work/stdin.tsv TOOL_CPU=$cpu \
+  "$root/bench/stdin_bench.sh" "$bin" >&2 ||
   failed=1
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
@@ -192,6 +206,8 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 {
   printf 'cpu\t%s\n' "$(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2- | sed 's/^ *//')"
   printf 'cores\t%s\n' "$(nproc)"
+  printf 'timing_cpu\t%s\n' "$cpu"
+  printf 'cpu_speeds\t%s\n' "$cpu_speeds"
   printf 'kernel\t%s\n' "$(uname -sr)"
   printf 'load_before\t%s\n' "$load_before"
   printf 'load_after\t%s\n' "$load_after"
@@ -211,6 +227,9 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
   printf 'algs\t%s\n' "${algs[*]}"
 } >"$work/meta.tsv"
 python3 "$root/bench/report.py" "$work" "$out"
+# The raw timings stay beside the table, for a second look.
+rm -rf "$out/raw" && mkdir "$out/raw" && cp -r "$work/json" "$work/speed" "$work/stdin.tsv" \
+  "$work/meta.tsv" "$out/raw/"
 if command -v gnuplot >/dev/null; then
   gnuplot -e "data='$out/throughput.dat'; output='$out/throughput.png'; size='$big_mib'" \
     "$root/bench/throughput.gp" &&

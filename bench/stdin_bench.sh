@@ -9,7 +9,8 @@
 # are medians (peak RSS: the largest seen).  RESULTS names a file to which one
 # tab-separated line per stream and tool is appended:
 #   stream  tool  wall_s  cpu_s  peak_rss_kib  size_mib
-# Builds nothing.  Exits non-zero when sumbox's peak RSS reaches RSS_LIMIT_KIB
+# TOOL_CPU pins the two digesting tools (not the generator) to that CPU, so
+# both run on the same one.  Builds nothing.  Exits non-zero when sumbox's peak RSS reaches RSS_LIMIT_KIB
 # (default 16 MiB) or its digest differs from coreutils'.
 set -euo pipefail
 
@@ -18,6 +19,8 @@ size_mib=${SIZE_MIB:-4096}
 runs=${RUNS:-5}
 rss_limit_kib=${RSS_LIMIT_KIB:-16384}
 results=${RESULTS:-/dev/null}
+pin=()
+[ -z "${TOOL_CPU:-}" ] || pin=(taskset -c "$TOOL_CPU")
 [ -x "$bin" ] || { echo "no executable at $bin (build it first)" >&2; exit 2; }
 [ -x /usr/bin/time ] || { echo "/usr/bin/time missing: apt-get install time" >&2; exit 2; }
 command -v sha256sum >/dev/null || { echo "coreutils sha256sum missing" >&2; exit 2; }
@@ -70,7 +73,8 @@ measure() {
   for ((i = 0; i < runs; i++)); do
     for j in 0 1; do
       k=$(((i + j) % 2))  # alternate which tool goes first
-      "$stream" | /usr/bin/time -f '%e %U %S %M' -o "$work/time" "${tools[k]}" >"$work/out"
+      "$stream" | "${pin[@]}" /usr/bin/time -f '%e %U %S %M' -o "$work/time" "${tools[k]}" \
+        >"$work/out"
       read -r e u s m <"$work/time"
       wall[k]+=" $e"
       cpu[k]+=" $(awk -v u="$u" -v s="$s" 'BEGIN { print u + s }')"
