@@ -2,6 +2,7 @@
 // conventions decide a run, through hard links to the built binary.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include "e2e_util.h"
 
@@ -70,6 +71,36 @@ TEST_F(SpineTest, FirstOperandChoosesWhenTheProgramNameDoesNot) {
     e2e::Result r = RunAs(c.link, c.args, "abc");
     EXPECT_EQ(r.out, c.out) << c.link << " " << (c.args.empty() ? "" : c.args[0]);
     EXPECT_EQ(r.exit_code, 0);
+  }
+}
+
+TEST_F(SpineTest, StandardInputIsNotReadWhenThereIsNothingToDigestFromIt) {
+  dir_.WriteFile("a.txt", "abc");
+  const struct {
+    const char* link;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"sumbox", {}},                   // no command name anywhere
+      {"sumbox", {"a.txt", "md5sum"}},  // the first operand is no command name
+      {"md5sum", {"missing*"}},         // operands that expand to nothing
+  };
+  for (const auto& c : cases) {
+    int fds[2];
+    ASSERT_EQ(::pipe(fds), 0);
+    ASSERT_EQ(::write(fds[1], "abc", 3), 3);
+    ::close(fds[1]);
+    e2e::Command command;
+    command.program = e2e::LinkBinary(dir_.path(), c.link);
+    command.argv = {command.program};
+    command.argv.insert(command.argv.end(), c.args.begin(), c.args.end());
+    command.cwd = dir_.path();
+    command.stdin_fd = fds[0];
+    e2e::Result r = e2e::Run(command);
+    char left[4] = {};
+    EXPECT_EQ(::read(fds[0], left, sizeof left), 3) << c.link;
+    ::close(fds[0]);
+    EXPECT_EQ(r.out, "") << c.link;
+    EXPECT_EQ(r.exit_code, 0) << c.link;
   }
 }
 

@@ -85,7 +85,7 @@ Result Run(const Command& command) {
     if (!command.empty_argv)
       for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
-    int in = ::open(in_path.c_str(), O_RDONLY);
+    int in = command.stdin_fd >= 0 ? command.stdin_fd : ::open(in_path.c_str(), O_RDONLY);
     int out = command.stdout_reader_closed ? broken[1]
                                            : ::open(command.stdout_path.value_or(out_path).c_str(),
                                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);

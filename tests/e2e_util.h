@@ -41,6 +41,7 @@ struct Command {
   std::string program;                                   // the file to execute
   std::vector<std::string> argv;                         // the whole vector; empty means {program}
   std::string stdin_data;                                // fed on standard input
+  int stdin_fd = -1;                                     // or this descriptor as standard input
   std::string cwd;                                       // empty: the test's own
   std::vector<std::pair<std::string, std::string>> env;  // set or override
   std::vector<std::string> unset_env;
