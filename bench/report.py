@@ -98,8 +98,9 @@ emit(f"- CPU: {meta['cpu']} ({meta['cores']} cores), {meta['kernel']}")
 emit(f"- load average before / after: {meta['load_before']} / {meta['load_after']}")
 emit(f"- scale: {meta['scale']}, {meta['rounds']} interleaved rounds; sumbox {meta['sumbox']}")
 emit(f"- peers: {meta['coreutils']}; {meta['openssl']}; {meta['hyperfine']}")
-emit(f"- all timed commands pinned to cpu{meta['timing_cpu']}; SHA-256 in memory at the start, "
-     f"MB/s: {meta['cpu_speeds']}")
+pinned = (f"all timed commands pinned to cpu{meta['timing_cpu']}"
+          if meta["timing_cpu"] != "none" else "timed commands not pinned (no CPU affinity)")
+emit(f"- {pinned}; SHA-256 in memory at the start, MB/s: {meta['cpu_speeds']}")
 emit("- times: medians of all runs; ratio: sumbox's time ÷ the other's within each round, median "
      "over the rounds; below 1.0 sumbox is faster; "
      f"within {PARITY - 1:.0%} of 1.0 counts as parity")

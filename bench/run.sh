@@ -46,8 +46,6 @@ rounds=${BENCH_ROUNDS:-$rounds}
 speed_seconds=${BENCH_SPEED_SECONDS:-$speed_seconds}
 speed_rounds=${BENCH_SPEED_ROUNDS:-$speed_rounds}
 ((speed_rounds <= rounds)) || speed_rounds=$rounds
-cpu=${BENCH_CPU:-$(($(nproc) - 1))}
-pin=(taskset -c "$cpu")
 
 say() { printf '%s\n' "$*" >&2; }
 
@@ -70,6 +68,12 @@ command -v gnuplot >/dev/null || install_packages gnuplot-nox ||
 
 # --- build ------------------------------------------------------------------
 (cd "$root" && cmake --preset release >/dev/null && cmake --build --preset release >&2)
+
+# The CPUs this process may use; timing happens on one of them.
+read -ra cpus <<<"$(python3 -c 'import os; print(*sorted(os.sched_getaffinity(0)))')"
+cpu=${BENCH_CPU:-${cpus[-1]}}
+pin=(taskset -c "$cpu")
+"${pin[@]}" true 2>/dev/null || { say "cannot pin to cpu$cpu: timing unpinned"; pin=() cpu=none; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/sumbox-bench-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -157,9 +161,9 @@ load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 say "load average before timing: $load_before"
 # How fast each CPU is now, for the record (SHA-256 in memory, MB/s).
 cpu_speeds=""
-for ((c = 0; c < $(nproc); c++)); do
+for c in "${cpus[@]}"; do
   rate=$(taskset -c "$c" openssl speed -elapsed -mr -evp sha256 -bytes 8192 -seconds 1 2>/dev/null |
-    awk -F: '/^\+F:/ { printf "%.0f", $4 / 1e6 }')
+    awk -F: '/^\+F:/ { printf "%.0f", $4 / 1e6 }') || rate="?"
   cpu_speeds+="${cpu_speeds:+, }cpu$c $rate"
 done
 say "SHA-256 in memory, MB/s: $cpu_speeds; timing on cpu$cpu"
@@ -197,7 +201,7 @@ for ((r = 0; r < rounds; r++)); do
 done
 
 say "standard input: $stdin_mib MiB, $rounds runs"
-SIZE_MIB=$stdin_mib RUNS=$rounds RESULTS=$work/stdin.tsv TOOL_CPU=$cpu \
+SIZE_MIB=$stdin_mib RUNS=$rounds RESULTS=$work/stdin.tsv TOOL_CPU=${pin:+$cpu} \
   "$root/bench/stdin_bench.sh" "$bin" >&2 ||
   failed=1
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
