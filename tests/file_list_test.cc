@@ -154,7 +154,7 @@ TEST(GetFileListTest, DeepOperandsRunInASmallStack) {
                   "ulimit -s 1024 && exec \"$0\" \"$@\"",
                   e2e::LinkBinary(dir.path(), "sha256sum"),
                   "*/" + chain.substr(2) + "/f",  // 200 levels, all there
-                  Starred("/d", 9999),       // the limit; the chain ends before
+                  Starred("/d", 9999),            // the limit; the chain ends before
                   Starred("/d", 10000),
                   Starred("/", 100000),
                   "a.txt"};

@@ -13,7 +13,7 @@ struct evp_md_ctx_st;
 void InitCrypto();
 
 // An incremental digest for the algorithm of one command name.  The
-// algorithm is fetched from libcrypto once per run and shared by every state.
+// algorithm is made or fetched from libcrypto once per run and shared by every state.
 class Digest {
  public:
   // `position` is an index into CommandNames.
