@@ -9,27 +9,13 @@
 
 #include "core/sys.h"
 #include "e2e_util.h"
+#include "fault_seam.h"
 
 namespace {
 
 using Paths = std::vector<std::string>;
 
-// Runs the enclosed code in another current directory; tests share a process.
-class ChdirGuard {
- public:
-  explicit ChdirGuard(const std::string& dir) : saved_(::open(".", O_RDONLY | O_DIRECTORY)) {
-    EXPECT_EQ(::chdir(dir.c_str()), 0) << dir;
-  }
-  ~ChdirGuard() {
-    EXPECT_EQ(::fchdir(saved_), 0);
-    ::close(saved_);
-  }
-  ChdirGuard(const ChdirGuard&) = delete;
-  ChdirGuard& operator=(const ChdirGuard&) = delete;
-
- private:
-  int saved_;
-};
+using fault::ChdirGuard;
 
 std::string Repeat(const std::string& text, int count) {
   std::string out;
