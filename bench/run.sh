@@ -50,12 +50,7 @@ speed_rounds=${BENCH_SPEED_ROUNDS:-$speed_rounds}
 say() { printf '%s\n' "$*" >&2; }
 
 # --- tools ------------------------------------------------------------------
-install_packages() {
-  local sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo=sudo
-  [ -n "${apt_updated:-}" ] || { $sudo apt-get update -q >&2 && apt_updated=1; }
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "$@" >&2
-}
+install_packages() { "$root/scripts/install-missing" "$@" >&2; }
 need=()
 command -v hyperfine >/dev/null || need+=(hyperfine)
 [ -x /usr/bin/time ] || need+=(time)
