@@ -32,8 +32,33 @@ bool WriteAll(int fd, std::string_view data) {
   return true;
 }
 
+namespace {
+
+void SetSigpipeAction(void (*handler)(int)) {
+  struct sigaction action {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGPIPE, &action, nullptr);
+}
+
+// Ends the process by SIGPIPE, whatever the signal's state was at start.
+void DieBySigpipe() {
+  SetSigpipeAction(SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, SIGPIPE);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);  // blocked, it would stay pending
+  raise(SIGPIPE);
+}
+
+}  // namespace
+
 void PrintUnit(std::string_view unit) {
   if (WriteAll(STDOUT_FILENO, unit)) return;
+  if (errno == EPIPE) {
+    DieBySigpipe();
+    errno = EPIPE;  // not reached unless the signal could not be delivered
+  }
   std::string message = "write error: ";
   message += std::strerror(errno);
   message += '\n';
@@ -43,16 +68,6 @@ void PrintUnit(std::string_view unit) {
 
 void PrintError(std::string_view text) { (void)WriteAll(STDERR_FILENO, text); }
 
-void RestoreSigpipe() {
-  struct sigaction action {};
-  action.sa_handler = SIG_DFL;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGPIPE, &action, nullptr);
-  // A blocked SIGPIPE would stay pending instead of ending the process.
-  sigset_t set;
-  sigemptyset(&set);
-  sigaddset(&set, SIGPIPE);
-  sigprocmask(SIG_UNBLOCK, &set, nullptr);
-}
+void IgnoreSigpipe() { SetSigpipeAction(SIG_IGN); }
 
 }  // namespace output

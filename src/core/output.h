@@ -12,22 +12,24 @@
 namespace output {
 
 // Writes all of `data` to `fd`.  Returns false, with errno set, when a write
-// fails.  A write to a pipe whose reader has gone raises SIGPIPE instead,
-// which ends the process (see RestoreSigpipe).
+// fails (EPIPE for a pipe whose reader has gone: see IgnoreSigpipe).
 bool WriteAll(int fd, std::string_view data);
 
-// Writes one unit to standard output.  A failed write means results would be
-// lost silently, so it ends the run: "write error: <reason>" on standard
-// error and exit status 1.
+// Writes one unit to standard output.  When the reader of a pipe on standard
+// output has gone, the process ends by SIGPIPE, as a pipeline expects, even
+// when the parent left the signal ignored or blocked.  Any other failed write
+// means results would be lost silently, so it ends the run too: "write error:
+// <reason>" on standard error and exit status 1.
 void PrintUnit(std::string_view unit);
 
 // Writes to standard error; failures are ignored (there is nowhere left to
-// report them).
+// report them), a closed pipe included: it never changes the exit status.
 void PrintError(std::string_view text);
 
-// Puts SIGPIPE back to its default action, so that a closed pipe on standard
-// output ends the process even when the parent left the signal ignored.
-void RestoreSigpipe();
+// Ignores SIGPIPE for the whole run, so that a write to a closed pipe fails
+// with EPIPE and each caller decides: standard output ends the process by the
+// signal (PrintUnit), standard error goes on (PrintError).
+void IgnoreSigpipe();
 
 }  // namespace output
 

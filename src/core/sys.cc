@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <string_view>
 
 #if defined(__NetBSD__) || defined(__FreeBSD__)
 #include <sys/sysctl.h>
@@ -74,6 +75,14 @@ bool WaitUntilWritable(int fd) {
   return RepeatOnEintr([&] { return ::poll(&entry, 1, -1); }) == 1;
 }
 
+bool WaitUntilReadable(int fd) {
+  pollfd entry = {fd, POLLIN, 0};
+  if (RepeatOnEintr([&] { return ::poll(&entry, 1, -1); }) != 1) return false;
+  // The end of a pipe is POLLHUP, and the next read tells it; an error or a
+  // bad descriptor would only make the read fail again at once.
+  return (entry.revents & (POLLERR | POLLNVAL)) == 0;
+}
+
 int Fadvise(int fd, off_t offset, off_t len, int advice) {
   for (;;) {
     const int result = g_calls.fadvise(fd, offset, len, advice);  // errno is left alone
@@ -95,6 +104,25 @@ bool GetCurrentDirectory(std::string* dir) {
   }
 }
 
+#if defined(__linux__)
+namespace {
+
+// Linux records the path of an executable that was removed or replaced after
+// it started as "<path> (deleted)".  The name under which the program started
+// is still what chooses its command, so the marker goes, unless an entry of
+// that very name exists (then the path may really end so).
+std::string WithoutDeletedMarker(std::string path) {
+  constexpr std::string_view kMarker = " (deleted)";
+  if (path.size() <= kMarker.size() || !std::string_view(path).ends_with(kMarker)) return path;
+  struct stat st {};
+  if (Lstat(path.c_str(), &st) == 0 || errno != ENOENT) return path;
+  path.resize(path.size() - kMarker.size());
+  return path;
+}
+
+}  // namespace
+#endif
+
 std::string ExecutablePath() {
 #if defined(__linux__)
   std::string buf(PATH_MAX, '\0');
@@ -103,7 +131,7 @@ std::string ExecutablePath() {
     if (n < 0) return {};
     if (static_cast<size_t>(n) < buf.size()) {
       buf.resize(static_cast<size_t>(n));
-      return buf;
+      return WithoutDeletedMarker(std::move(buf));
     }
     buf.resize(buf.size() * 2);  // possibly cut short: the same query, larger
   }

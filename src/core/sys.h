@@ -51,12 +51,17 @@ int Fadvise(int fd, off_t offset, off_t len, int advice);
 // Blocks until `fd` can take a write (for a descriptor left non-blocking by
 // whoever opened it).  False when it cannot be waited for.
 bool WaitUntilWritable(int fd);
+// Blocks until `fd` has data or its end to read, likewise.  False when it
+// cannot be waited for or reports an error instead.
+bool WaitUntilReadable(int fd);
 
 // The current directory as the system reports it; false when it cannot.
 bool GetCurrentDirectory(std::string* dir);
 
 // The running executable's path as the system records it, asked once with no
-// fallback.  Empty when the system cannot tell.
+// fallback.  Empty when the system cannot tell.  On Linux the " (deleted)"
+// that marks an executable removed or replaced since it started is dropped,
+// unless an entry named with it exists.
 std::string ExecutablePath();
 
 // Appends the names of the entries of the directory at `path`, except "." and

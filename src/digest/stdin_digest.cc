@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "core/digest.h"
 #include "core/output.h"
 #include "core/sys.h"
@@ -24,6 +26,10 @@ void DigestStandardInput(std::size_t position) {
   StreamTrimmer trimmer(digest);
   for (;;) {
     const ssize_t n = sys::Read(STDIN_FILENO, g_buffer, kReadSize);
+    // A caller may hand over a non-blocking descriptor: no data yet is not
+    // the end of the input.
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && sys::WaitUntilReadable(STDIN_FILENO))
+      continue;
     // After a read error the digest would be of part of the input: print none.
     if (n < 0) return;
     if (n == 0) break;
