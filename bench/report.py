@@ -72,7 +72,14 @@ def fmt_time(seconds):
     return f"{seconds * 1e6:.0f} µs"
 
 
+# A smoke run checks that every benchmark works; on its tiny inputs the
+# figures say nothing about speed, so no goal is judged.
+SMOKE = meta["scale"] != "full"
+
+
 def verdict(ratio, goal):
+    if SMOKE:
+        return f"{ratio:.2f}"
     if ratio <= goal:
         return f"**{ratio:.2f}** ✓"
     if goal == 1.0 and ratio <= PARITY:
@@ -97,6 +104,8 @@ emit("")
 emit(f"- CPU: {meta['cpu']} ({meta['cores']} cores), {meta['kernel']}")
 emit(f"- load average before / after: {meta['load_before']} / {meta['load_after']}")
 emit(f"- scale: {meta['scale']}, {meta['rounds']} interleaved rounds; sumbox {meta['sumbox']}")
+if SMOKE:
+    emit("- smoke run: checks that each benchmark works; its figures mean nothing")
 emit(f"- peers: {meta['coreutils']}; {meta['openssl']}; {meta['hyperfine']}")
 pinned = (f"all timed commands pinned to cpu{meta['timing_cpu']}"
           if meta["timing_cpu"] != "none" else "timed commands not pinned (no CPU affinity)")
@@ -235,7 +244,11 @@ pair_table(f"e. Expansion: '*/*' over {meta['dirs']} directories of {meta['entri
 
 emit("## Goals missed")
 emit("")
-emit("\n".join(f"- {m}" for m in misses) if misses else "None.")
+if SMOKE:
+    emit("Not judged: this is a smoke run, whose figures mean nothing; "
+         "goals are judged only in full runs.")
+else:
+    emit("\n".join(f"- {m}" for m in misses) if misses else "None.")
 text = "\n".join(lines) + "\n"
 with open(os.path.join(out, "results.md"), "w") as f:
     f.write(text)

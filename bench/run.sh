@@ -58,7 +58,7 @@ command -v python3 >/dev/null || need+=(python3)
 command -v openssl >/dev/null || need+=(openssl)
 if ((${#need[@]})); then install_packages "${need[@]}"; fi
 # The chart is optional: without gnuplot the table is still written.
-command -v gnuplot >/dev/null || install_packages gnuplot-nox ||
+command -v gnuplot >/dev/null || install_packages --no-install-recommends gnuplot-nox ||
   say "gnuplot could not be installed: no chart"
 
 # --- build ------------------------------------------------------------------
