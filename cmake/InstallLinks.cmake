@@ -1,24 +1,135 @@
-# Install-time step: the command names as hard links to the installed
-# binary, beside it.  Runs inside `cmake --install`, so CMAKE_INSTALL_PREFIX
-# is the prefix of this install (--prefix included) and DESTDIR is honoured.
-# Expects SUMBOX_BINDIR (relative to the prefix, or absolute) and
-# SUMBOX_LINK_NAMES from the install(CODE) line that precedes it.
-if(IS_ABSOLUTE "${SUMBOX_BINDIR}")
-  set(bindir "$ENV{DESTDIR}${SUMBOX_BINDIR}")
-else()
-  set(bindir "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/${SUMBOX_BINDIR}")
+# Install-time steps for the command names: hard links to the installed
+# bin/sumbox in a directory of their own (SUMBOX_LINK_DIR).  Runs inside
+# `cmake --install`, so CMAKE_INSTALL_PREFIX is the prefix of this install
+# (--prefix included) and DESTDIR is honoured.  Expects, from the
+# install(CODE) lines that include it:
+#   SUMBOX_BINDIR        where sumbox goes (relative to the prefix, or absolute)
+#   SUMBOX_LINK_DIR      where the names go (the same; empty: no links)
+#   SUMBOX_LINK_NAMES    the command names
+#   SUMBOX_INSTALL_STEP  "before" (ahead of installing the binary) or "after"
+#
+# An install never removes or replaces a file that an earlier sumbox install
+# did not make.  CMake cannot compare inodes, so a name counts as sumbox's own
+# when it is a regular file (not a symbolic link) with the content of the
+# bin/sumbox found before this install or of the one just installed.  Names
+# that are anything else are left as they are, with a warning.
+
+# include() gives this file a policy scope of its own.
+cmake_policy(VERSION 3.25)
+
+# The installed place of `dir` (what the install manifest lists), without
+# DESTDIR.
+function(sumbox_install_dir out dir)
+  if(IS_ABSOLUTE "${dir}")
+    set(${out} "${dir}" PARENT_SCOPE)
+  else()
+    set(${out} "${CMAKE_INSTALL_PREFIX}/${dir}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Sets `out` to "<size>:<SHA-256>" of the file at `path`, or to "" when it is
+# missing, a directory, a symbolic link or empty.  The size is looked at
+# first, so a FIFO or a device node (size 0) is never read.
+function(sumbox_identity out path)
+  set(${out} "" PARENT_SCOPE)
+  if(IS_SYMLINK "${path}" OR IS_DIRECTORY "${path}" OR NOT EXISTS "${path}")
+    return()
+  endif()
+  file(SIZE "${path}" size)
+  if(size GREATER 0)
+    file(SHA256 "${path}" hash)
+    set(${out} "${size}:${hash}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+sumbox_install_dir(_sumbox_bindir "${SUMBOX_BINDIR}")
+set(_sumbox_bindir "$ENV{DESTDIR}${_sumbox_bindir}")
+set(_sumbox_program "${_sumbox_bindir}/sumbox")
+set(_sumbox_linkdir "")
+if(NOT SUMBOX_LINK_DIR STREQUAL "")
+  sumbox_install_dir(_sumbox_installed_linkdir "${SUMBOX_LINK_DIR}")
+  set(_sumbox_linkdir "$ENV{DESTDIR}${_sumbox_installed_linkdir}")
 endif()
 
-foreach(name IN LISTS SUMBOX_LINK_NAMES)
-  set(link "${bindir}/${name}")
-  message(STATUS "Installing: ${link} (hard link to sumbox)")
-  # A name left by an earlier install may be a link to an older binary (or a
-  # copy); replace it so every name runs what was just installed.
-  file(REMOVE "${link}")
-  file(CREATE_LINK "${bindir}/sumbox" "${link}" RESULT result)
-  if(NOT result EQUAL 0)
-    message(FATAL_ERROR "cannot link ${link} to ${bindir}/sumbox: ${result}\n"
-      "(configure with -DSUMBOX_INSTALL_LINKS=OFF to install the binary alone)")
+if(SUMBOX_INSTALL_STEP STREQUAL "before")
+  # The earlier install's binary, if any, before it is replaced.
+  sumbox_identity(SUMBOX_OLD_PROGRAM "${_sumbox_program}")
+
+  # Names that an install of the past left beside bin/sumbox shadow the
+  # system's commands on PATH: remove those that are copies or links of the
+  # earlier binary, unless the names are to live in bin/ anyway.
+  set(_names_in_bin FALSE)
+  if(NOT _sumbox_linkdir STREQUAL "")
+    get_filename_component(_bin_real "${_sumbox_bindir}" REALPATH)
+    get_filename_component(_links_real "${_sumbox_linkdir}" REALPATH)
+    if(_bin_real STREQUAL _links_real)
+      set(_names_in_bin TRUE)
+    endif()
   endif()
-  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${link}")
+  if(NOT SUMBOX_OLD_PROGRAM STREQUAL "" AND NOT _names_in_bin)
+    foreach(name IN LISTS SUMBOX_LINK_NAMES)
+      set(path "${_sumbox_bindir}/${name}")
+      sumbox_identity(identity "${path}")
+      if(identity STREQUAL SUMBOX_OLD_PROGRAM)
+        message(STATUS "Removing: ${path} (left beside sumbox by an earlier "
+          "install; it would shadow the system's ${name})")
+        file(REMOVE "${path}")
+      endif()
+    endforeach()
+  endif()
+  return()
+endif()
+
+if(NOT SUMBOX_INSTALL_STEP STREQUAL "after")
+  message(FATAL_ERROR "SUMBOX_INSTALL_STEP must be \"before\" or \"after\", not "
+    "\"${SUMBOX_INSTALL_STEP}\"")
+endif()
+if(_sumbox_linkdir STREQUAL "")
+  return()
+endif()
+
+sumbox_identity(_new_program "${_sumbox_program}")
+file(MAKE_DIRECTORY "${_sumbox_linkdir}")
+set(_ours "${_new_program}" "${SUMBOX_OLD_PROGRAM}")
+set(_left_alone "")
+foreach(name IN LISTS SUMBOX_LINK_NAMES)
+  set(link "${_sumbox_linkdir}/${name}")
+  if(NOT EXISTS "${link}" AND NOT IS_SYMLINK "${link}")
+    message(STATUS "Installing: ${link} (hard link to sumbox)")
+    set(made "${link}")
+    file(CREATE_LINK "${_sumbox_program}" "${link}" RESULT result)
+  else()
+    sumbox_identity(identity "${link}")
+    if(identity STREQUAL "" OR NOT identity IN_LIST _ours)
+      list(APPEND _left_alone "${link}")
+      continue()
+    endif()
+    # An earlier install's link: replace it in one step, through a fresh
+    # name beside it, so the command is never missing.
+    message(STATUS "Installing: ${link} (hard link to sumbox, replacing the earlier one)")
+    string(RANDOM LENGTH 12 suffix)
+    set(made "${_sumbox_linkdir}/.${name}.sumbox-${suffix}")
+    file(CREATE_LINK "${_sumbox_program}" "${made}" RESULT result)
+    if(result EQUAL 0)
+      file(RENAME "${made}" "${link}" RESULT result)
+      # rename() does nothing when both names are links of one file already.
+      if(EXISTS "${made}")
+        file(REMOVE "${made}")
+      endif()
+    endif()
+  endif()
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "cannot make ${link} a hard link to ${_sumbox_program}: "
+      "${result}\nThe command names must be on the file system of bin/sumbox; "
+      "configure with -DSUMBOX_LINK_DIR=<dir> for another directory, or "
+      "-DSUMBOX_LINK_DIR= for none.")
+  endif()
+  list(APPEND CMAKE_INSTALL_MANIFEST_FILES "${_sumbox_installed_linkdir}/${name}")
 endforeach()
+
+if(_left_alone)
+  list(JOIN _left_alone "\n  " names)
+  message(WARNING "sumbox: these command names were not installed, because "
+    "files that no earlier sumbox install made are in their place (left as "
+    "they are):\n  ${names}")
+endif()

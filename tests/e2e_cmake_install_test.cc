@@ -1,11 +1,18 @@
-// End-to-end: `cmake --install` of this build puts sumbox, the command names
-// beside it and the manual page under the prefix.
+// End-to-end: `cmake --install` of this build puts bin/sumbox, the manual
+// page and the command names, as hard links to bin/sumbox in a directory of
+// their own, under the prefix; it never removes or replaces a file that no
+// earlier sumbox install made.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "core/command_table.h"
 #include "e2e_util.h"
@@ -14,6 +21,9 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path kBuildDir = fs::path(e2e::BinaryPath()).parent_path();
+constexpr char kPrefix[] = "/opt/sb";
+constexpr char kForeign[] = "#!/bin/sh\necho somebody else's command\n";
+constexpr char kOldSumbox[] = "#!/bin/sh\necho an earlier sumbox\n";
 
 // A value from this build's CMake cache.
 std::string CacheValue(const std::string& name) {
@@ -24,59 +34,189 @@ std::string CacheValue(const std::string& name) {
   return {};
 }
 
-ino_t Inode(const fs::path& path) {
+// `dir` as installed: relative directories are under the prefix.
+fs::path Installed(const std::string& dir) {
+  return fs::path(dir).is_absolute() ? fs::path(dir) : fs::path(kPrefix) / dir;
+}
+
+struct stat Lstat(const fs::path& path) {
   struct stat st {};
-  return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+  if (::lstat(path.c_str(), &st) != 0) st.st_ino = 0;
+  return st;
 }
 
-e2e::Result InstallInto(const std::string& destdir, const std::string& prefix) {
-  e2e::Command command;
-  command.program = CacheValue("CMAKE_COMMAND");
-  command.argv = {command.program, "--install", kBuildDir, "--prefix", prefix};
-  command.env = {{"DESTDIR", destdir}};
-  return e2e::Run(command);
+// What is in a name's place before the install.
+enum class Before {
+  kForeign,       // somebody else's file
+  kOldSumbox,     // the earlier install's binary (for bin/sumbox)
+  kLinkOfOld,     // a hard link to it
+  kCopyOfOld,     // a copy of it
+  kSymlinkToBin,  // a symbolic link to bin/sumbox
+  kFifo,          // a FIFO, which must never be opened
+};
+// What must be there after it.
+enum class After { kUnchanged, kLinkOfSumbox, kAbsent };
+enum class Dir { kBin, kLinks };
+
+struct Entry {
+  Dir dir;
+  std::string name;
+  Before before;
+  After after;
+};
+
+struct Scenario {
+  const char* title;
+  std::vector<Entry> entries;  // in staging order; names not listed: see below
+};
+
+const Scenario kScenarios[] = {
+    {"empty prefix", {}},
+    {"names that are somebody else's",
+     {
+         {Dir::kBin, "md5sum", Before::kForeign, After::kUnchanged},
+         {Dir::kLinks, "md5sum", Before::kForeign, After::kUnchanged},
+         {Dir::kLinks, "sha1sum", Before::kSymlinkToBin, After::kUnchanged},
+         {Dir::kLinks, "sha3sum512", Before::kFifo, After::kUnchanged},
+     }},
+    {"an earlier sumbox install, links beside it and in the link directory",
+     {
+         {Dir::kBin, "sumbox", Before::kOldSumbox, After::kLinkOfSumbox},
+         {Dir::kBin, "md5sum", Before::kForeign, After::kUnchanged},
+         {Dir::kBin, "sha1sum", Before::kLinkOfOld, After::kAbsent},
+         {Dir::kBin, "sha256sum", Before::kCopyOfOld, After::kAbsent},
+         {Dir::kLinks, "md5sum", Before::kLinkOfOld, After::kLinkOfSumbox},
+         {Dir::kLinks, "sha384sum", Before::kCopyOfOld, After::kLinkOfSumbox},
+         {Dir::kLinks, "sha512sum", Before::kForeign, After::kUnchanged},
+     }},
+};
+
+// Entry of `dir`/`name` in `scenario`, or null.
+const Entry* Find(const Scenario& scenario, Dir dir, std::string_view name) {
+  for (const Entry& e : scenario.entries)
+    if (e.dir == dir && e.name == name) return &e;
+  return nullptr;
 }
 
-TEST(CmakeInstallTest, BinaryNamesAndManualPage) {
+TEST(CmakeInstallTest, LinksNeverShadowOrReplaceOthersFiles) {
   const std::string cmake = CacheValue("CMAKE_COMMAND");
   if (cmake.empty()) GTEST_SKIP() << "no CMake cache beside " << e2e::BinaryPath();
-  const bool links = CacheValue("SUMBOX_INSTALL_LINKS") == "ON";
-  e2e::TempDir stage;
-  const fs::path root = fs::path(stage.path()) / "opt/sb";
-  const fs::path bin = root / CacheValue("CMAKE_INSTALL_BINDIR");
-  // Left by an earlier install: replaced, so that the name runs this build.
-  stage.WriteFile("opt/sb/" + CacheValue("CMAKE_INSTALL_BINDIR") + "/md5sum", "stale");
+  const fs::path bin_installed = Installed(CacheValue("CMAKE_INSTALL_BINDIR"));
+  const std::string link_dir = CacheValue("SUMBOX_LINK_DIR");
+  if (link_dir.empty() || Installed(link_dir) == bin_installed)
+    GTEST_SKIP() << "this build installs no link directory of its own";
+  const fs::path links_installed = Installed(link_dir);
+  const std::string page =
+      e2e::ReadFile(fs::path(CacheValue("sumbox_SOURCE_DIR")) / "man/sumbox.1");
 
-  for (int round = 0; round < 2; ++round) {  // the second finds everything in place
-    e2e::Result r = InstallInto(stage.path(), "/opt/sb");
-    ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
-    const ino_t program = Inode(bin / "sumbox");
-    ASSERT_NE(program, 0u);
-    for (std::string_view name : CommandNames) {
-      if (links) {
-        EXPECT_EQ(Inode(bin / name), program) << name;
-      } else if (name != "md5sum") {
-        EXPECT_FALSE(fs::exists(bin / name)) << name;
+  for (const Scenario& scenario : kScenarios) {
+    SCOPED_TRACE(scenario.title);
+    e2e::TempDir stage;
+    const fs::path bin = stage.path() + bin_installed.string();
+    const fs::path links = stage.path() + links_installed.string();
+    auto place = [&](Dir dir, std::string_view name) {
+      return (dir == Dir::kBin ? bin : links) / name;
+    };
+    for (const Entry& e : scenario.entries) {
+      const fs::path path = place(e.dir, e.name);
+      fs::create_directories(path.parent_path());
+      switch (e.before) {
+        case Before::kForeign:
+          std::ofstream(path) << kForeign;
+          break;
+        case Before::kOldSumbox:
+        case Before::kCopyOfOld:
+          std::ofstream(path) << kOldSumbox;
+          break;
+        case Before::kLinkOfOld:
+          ASSERT_EQ(::link((bin / "sumbox").c_str(), path.c_str()), 0) << path;
+          break;
+        case Before::kSymlinkToBin:
+          fs::create_symlink(bin / "sumbox", path);
+          break;
+        case Before::kFifo:
+          ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0) << path;
+          break;
+      }
+    }
+
+    // The second round finds this build's own install in place.
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round == 0 ? "first install" : "installed again");
+      e2e::Command install;
+      install.program = cmake;
+      install.argv = {cmake, "--install", kBuildDir, "--prefix", kPrefix};
+      install.env = {{"DESTDIR", stage.path()}};
+      const e2e::Result r = e2e::Run(install);
+      ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
+      const std::string said = r.out + r.err;
+      std::set<std::string> manifest;
+      std::ifstream manifest_file(kBuildDir / "install_manifest.txt");
+      for (std::string line; std::getline(manifest_file, line);) manifest.insert(line);
+      const ino_t program = Lstat(bin / "sumbox").st_ino;
+      ASSERT_NE(program, 0u);
+
+      for (Dir dir : {Dir::kBin, Dir::kLinks}) {
+        for (std::string_view name : CommandNames) {
+          const fs::path path = place(dir, name);
+          SCOPED_TRACE(path);
+          const Entry* e = Find(scenario, dir, name);
+          const After after = e                  ? e->after
+                              : dir == Dir::kBin ? After::kAbsent
+                                                 : After::kLinkOfSumbox;
+          const struct stat st = Lstat(path);
+          const bool listed = manifest.count((links_installed / name).string()) > 0;
+          switch (after) {
+            case After::kLinkOfSumbox:
+              EXPECT_EQ(st.st_ino, program);
+              EXPECT_TRUE(listed);
+              break;
+            case After::kAbsent:
+              EXPECT_EQ(st.st_ino, 0u);
+              if (e && round == 0)
+                EXPECT_NE(said.find("Removing: " + path.string()), std::string::npos) << said;
+              break;
+            case After::kUnchanged:
+              switch (e->before) {
+                case Before::kSymlinkToBin:
+                  EXPECT_TRUE(S_ISLNK(st.st_mode));
+                  EXPECT_EQ(fs::read_symlink(path), bin / "sumbox");
+                  break;
+                case Before::kFifo:
+                  EXPECT_TRUE(S_ISFIFO(st.st_mode));
+                  break;
+                default:
+                  EXPECT_TRUE(S_ISREG(st.st_mode));
+                  EXPECT_EQ(e2e::ReadFile(path), kForeign);
+              }
+              if (dir == Dir::kLinks) {
+                EXPECT_FALSE(listed);
+                EXPECT_NE(said.find(path.string()), std::string::npos) << said;
+              }
+              break;
+          }
+        }
+      }
+      // Nothing but the names, not even a name used on the way.
+      for (const auto& entry : fs::directory_iterator(links)) {
+        EXPECT_NE(std::find(CommandNames.begin(), CommandNames.end(), entry.path().filename()),
+                  CommandNames.end())
+            << entry.path();
+      }
+      fs::path installed_page;
+      for (const auto& entry : fs::recursive_directory_iterator(stage.path()))
+        if (entry.path().filename() == "sumbox.1") installed_page = entry.path();
+      EXPECT_EQ(installed_page.parent_path().filename(), "man1");
+      EXPECT_TRUE(e2e::ReadFile(installed_page) == page) << installed_page;
+      if (!Find(scenario, Dir::kLinks, "sha256sum")) {
+        e2e::Command run;
+        run.program = links / "sha256sum";
+        run.stdin_data = "abc";
+        EXPECT_EQ(e2e::Run(run).out,
+                  "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n");
       }
     }
   }
-  // The manual directory derives from other directories when left empty in
-  // the cache: look for the page instead of recomputing it.
-  fs::path page;
-  for (const auto& entry : fs::recursive_directory_iterator(root)) {
-    if (entry.path().filename() == "sumbox.1") page = entry.path();
-  }
-  EXPECT_EQ(page.parent_path().filename(), "man1");
-  EXPECT_TRUE(e2e::ReadFile(page) ==
-              e2e::ReadFile(fs::path(CacheValue("sumbox_SOURCE_DIR")) / "man/sumbox.1"))
-      << page;
-
-  if (!links) return;
-  e2e::Command run;
-  run.program = bin / "sha256sum";
-  run.stdin_data = "abc";
-  EXPECT_EQ(e2e::Run(run).out,
-            "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n");
 }
 
 }  // namespace
