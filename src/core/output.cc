@@ -48,7 +48,7 @@ void DieBySigpipe() {
   sigemptyset(&set);
   sigaddset(&set, SIGPIPE);
   sigprocmask(SIG_UNBLOCK, &set, nullptr);  // blocked, it would stay pending
-  raise(SIGPIPE);
+  (void)raise(SIGPIPE);                     // ends the process; PrintUnit reports should it not
 }
 
 }  // namespace
