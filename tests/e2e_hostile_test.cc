@@ -59,10 +59,13 @@ TEST_F(E2eHostileTest, ClosedPipeOnStandardErrorLeavesTheExitStatusAlone) {
     }
   }
   // Full, rather than closed: ignored the same way.
-  e2e::Command command = As("md5sum", {"-x"});
-  command.stdin_data = "abc";
-  e2e::Result r = e2e::Run(command);
-  EXPECT_EQ(r.exit_code, 2);
+  for (const char* option : {"-x", "-h"}) {
+    e2e::Command command = As("md5sum", {option});
+    command.stderr_path = "/dev/full";
+    const e2e::Result r = e2e::Run(command);
+    EXPECT_EQ(r.term_signal, 0) << option;
+    EXPECT_EQ(r.exit_code, option == std::string("-x") ? 2 : 0) << option;
+  }
 }
 
 TEST_F(E2eHostileTest, ClosedPipeOnStandardOutputEndsEveryModeBySigpipe) {

@@ -89,9 +89,9 @@ Result Run(const Command& command) {
     int out = command.stdout_reader_closed ? broken[1]
                                            : ::open(command.stdout_path.value_or(out_path).c_str(),
                                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int err = command.stderr_reader_closed
-                  ? broken[1]
-                  : ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    int err = command.stderr_reader_closed ? broken[1]
+                                           : ::open(command.stderr_path.value_or(err_path).c_str(),
+                                                    O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (in < 0 || out < 0 || err < 0) ::_exit(126);
     ::dup2(in, 0);
     ::dup2(out, 1);
@@ -111,7 +111,7 @@ Result Run(const Command& command) {
   if (WIFEXITED(status)) result.exit_code = WEXITSTATUS(status);
   if (WIFSIGNALED(status)) result.term_signal = WTERMSIG(status);
   if (!command.stdout_reader_closed && !command.stdout_path) result.out = ReadFile(out_path);
-  if (!command.stderr_reader_closed) result.err = ReadFile(err_path);
+  if (!command.stderr_reader_closed && !command.stderr_path) result.err = ReadFile(err_path);
   return result;
 }
 

@@ -48,6 +48,7 @@ struct Command {
   std::optional<std::string> stdout_path;  // send stdout to a file, e.g. /dev/full
   bool stdout_reader_closed = false;       // stdout is a pipe nobody reads
   bool stderr_reader_closed = false;       // stderr is a pipe nobody reads
+  std::optional<std::string> stderr_path;  // send stderr to a file, e.g. /dev/full
   bool ignore_sigpipe = false;             // start with SIGPIPE ignored
   bool empty_argv = false;                 // exec with argc == 0
 };
