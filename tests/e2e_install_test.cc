@@ -110,11 +110,14 @@ TEST_F(InstallTest, LinksEveryNameOnceAndNeverReplaces) {
   }
   EXPECT_EQ(e2e::ReadFile(bin + "/sha1sum"), "keep");
 
-  const struct stat before = StatOf(bin + "/md5sum");
+  // The second run changes nothing.  (The program's link count is no witness:
+  // tests running beside this one link the same binary.)
   e2e::Result second = Run({"--install=" + bin});
   EXPECT_EQ(second.out, AllFailed(bin));
   EXPECT_EQ(second.exit_code, 0);
-  EXPECT_EQ(StatOf(bin + "/md5sum").st_nlink, before.st_nlink);
+  for (std::string_view name : CommandNames) {
+    EXPECT_EQ(IsLinkToProgram(bin + "/" + std::string(name)), name != "sha1sum") << name;
+  }
   EXPECT_EQ(e2e::ReadFile(bin + "/sha1sum"), "keep");
 }
 
