@@ -22,8 +22,8 @@ namespace fs = std::filesystem;
 
 const fs::path kBuildDir = fs::path(e2e::BinaryPath()).parent_path();
 constexpr char kPrefix[] = "/opt/sb";
-constexpr char kForeign[] = "#!/bin/sh\necho somebody else's command\n";
-constexpr char kOldSumbox[] = "#!/bin/sh\necho an earlier sumbox\n";
+constexpr char kForeignText[] = "#!/bin/sh\necho somebody else's command\n";
+constexpr char kOldSumboxText[] = "#!/bin/sh\necho an earlier sumbox\n";
 
 // A value from this build's CMake cache.
 std::string CacheValue(const std::string& name) {
@@ -67,7 +67,9 @@ struct Entry {
 
 struct Scenario {
   const char* title;
-  std::vector<Entry> entries;  // in staging order; names not listed: see below
+  // In staging order.  A command name not listed must end up absent from
+  // bin/ and a hard link of bin/sumbox in the link directory.
+  std::vector<Entry> entries;
 };
 
 const Scenario kScenarios[] = {
@@ -122,11 +124,11 @@ TEST(CmakeInstallTest, LinksNeverShadowOrReplaceOthersFiles) {
       fs::create_directories(path.parent_path());
       switch (e.before) {
         case Before::kForeign:
-          std::ofstream(path) << kForeign;
+          std::ofstream(path) << kForeignText;
           break;
         case Before::kOldSumbox:
         case Before::kCopyOfOld:
-          std::ofstream(path) << kOldSumbox;
+          std::ofstream(path) << kOldSumboxText;
           break;
         case Before::kLinkOfOld:
           ASSERT_EQ(::link((bin / "sumbox").c_str(), path.c_str()), 0) << path;
@@ -173,8 +175,9 @@ TEST(CmakeInstallTest, LinksNeverShadowOrReplaceOthersFiles) {
               break;
             case After::kAbsent:
               EXPECT_EQ(st.st_ino, 0u);
-              if (e && round == 0)
+              if (e && round == 0) {
                 EXPECT_NE(said.find("Removing: " + path.string()), std::string::npos) << said;
+              }
               break;
             case After::kUnchanged:
               switch (e->before) {
@@ -187,7 +190,7 @@ TEST(CmakeInstallTest, LinksNeverShadowOrReplaceOthersFiles) {
                   break;
                 default:
                   EXPECT_TRUE(S_ISREG(st.st_mode));
-                  EXPECT_EQ(e2e::ReadFile(path), kForeign);
+                  EXPECT_EQ(e2e::ReadFile(path), kForeignText);
               }
               if (dir == Dir::kLinks) {
                 EXPECT_FALSE(listed);
