@@ -5,6 +5,10 @@
 #include "core/output.h"
 #include "core/startup.h"
 
+#if !defined(__GLIBC__)
+extern char** environ;  // POSIX leaves declaring it to the program
+#endif
+
 namespace {
 
 // Runs from the executable's pre-initialisation array: before every library

@@ -123,15 +123,6 @@ TEST(EintrTest, GetFileListRepeatsLstatAndDirectoryOpen) {
   ExpectInterrupted(open_eintr, 2, "open");
 }
 
-std::string g_executable;  // what the faked executable-path query reports
-
-ssize_t FakeReadlink(const char* path, char* buf, size_t size) {
-  if (std::strcmp(path, "/proc/self/exe") != 0) return sys::RealCalls().readlink(path, buf, size);
-  const std::size_t n = std::min(size, g_executable.size());
-  std::memcpy(buf, g_executable.data(), n);
-  return static_cast<ssize_t>(n);
-}
-
 // Restores an environment variable; tests share a process.
 class EnvGuard {
  public:
@@ -161,8 +152,8 @@ TEST(EintrTest, InstallShortcutRepeatsStatusLinkAndCurrentDirectory) {
   const std::string bin = std::filesystem::canonical(dir.Path("bin")).string();
 
   fault::RawCallsGuard restore;
-  g_executable = dir.Path("exe");
-  sys::Raw().readlink = FakeReadlink;
+  const std::string executable = dir.Path("exe");
+  fault::FakedExecutablePath faked(executable);
   fault::ChdirGuard in_dir(dir.path());
   EnvGuard pwd("PWD");
   // PWD unset, and PWD naming another directory than ".": the relative
@@ -184,11 +175,11 @@ TEST(EintrTest, InstallShortcutRepeatsStatusLinkAndCurrentDirectory) {
     std::string expected;
     for (std::string_view name : CommandNames) {
       const std::string path = bin + "/" + std::string(name);
-      expected += "为 " + path + "\t<<===>>\t" + g_executable + " 创建了硬链接\n";
+      expected += "为 " + path + "\t<<===>>\t" + executable + " 创建了硬链接\n";
       struct stat made {
       }, target{};
       EXPECT_EQ(::lstat(path.c_str(), &made), 0) << path;
-      ASSERT_EQ(::stat(g_executable.c_str(), &target), 0);
+      ASSERT_EQ(::stat(executable.c_str(), &target), 0);
       EXPECT_EQ(made.st_ino, target.st_ino) << path;
     }
     const char* label = pwd_value ? pwd_value : "(unset)";

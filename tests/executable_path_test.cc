@@ -2,8 +2,6 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <string>
 
 #include "core/sys.h"
@@ -13,15 +11,6 @@
 namespace {
 
 #if defined(__linux__)
-std::string g_recorded;  // what the faked /proc/self/exe reads
-
-ssize_t FakeReadlink(const char* path, char* buf, size_t size) {
-  if (std::strcmp(path, "/proc/self/exe") != 0) return sys::RealCalls().readlink(path, buf, size);
-  const std::size_t n = std::min(size, g_recorded.size());
-  std::memcpy(buf, g_recorded.data(), n);
-  return static_cast<ssize_t>(n);
-}
-
 int DeniedLstat(const char*, struct stat*) {
   errno = EACCES;
   return -1;
@@ -42,15 +31,16 @@ TEST(ExecutablePathTest, DeletedMarkerDroppedUnlessSuchAnEntryExists) {
       {"", ""},
   };
   fault::RawCallsGuard restore;
-  sys::Raw().readlink = FakeReadlink;
+  fault::FakedExecutablePath faked("");
   for (const auto& c : cases) {
-    g_recorded = c.recorded;
+    faked.set(c.recorded);
     EXPECT_EQ(sys::ExecutablePath(), c.path) << c.recorded;
   }
   // When the existence of the marked name cannot be told, the path stays.
   sys::Raw().lstat = DeniedLstat;
-  g_recorded = dir.Path("gone/md5sum (deleted)");
-  EXPECT_EQ(sys::ExecutablePath(), g_recorded);
+  const std::string marked = dir.Path("gone/md5sum (deleted)");
+  faked.set(marked);
+  EXPECT_EQ(sys::ExecutablePath(), marked);
 }
 #endif
 

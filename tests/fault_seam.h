@@ -8,7 +8,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include "core/sys.h"
 
@@ -51,6 +55,35 @@ class CapturedStdout {
     return static_cast<ssize_t>(count);
   }
   ssize_t (*saved_)(int, const void*, size_t);
+};
+
+// While alive, the Linux executable-path query (readlink of /proc/self/exe
+// through the seam) reports `recorded` instead; other links are read.
+class FakedExecutablePath {
+ public:
+  explicit FakedExecutablePath(std::string recorded) : saved_(sys::Raw().readlink) {
+    Recorded() = std::move(recorded);
+    sys::Raw().readlink = Readlink;
+  }
+  ~FakedExecutablePath() { sys::Raw().readlink = saved_; }
+  FakedExecutablePath(const FakedExecutablePath&) = delete;
+  FakedExecutablePath& operator=(const FakedExecutablePath&) = delete;
+
+  void set(std::string recorded) { Recorded() = std::move(recorded); }
+
+ private:
+  static std::string& Recorded() {
+    static std::string recorded;
+    return recorded;
+  }
+  static ssize_t Readlink(const char* path, char* buf, size_t size) {
+    if (std::string_view(path) != "/proc/self/exe")
+      return sys::RealCalls().readlink(path, buf, size);
+    const std::size_t n = std::min(size, Recorded().size());
+    std::memcpy(buf, Recorded().data(), n);
+    return static_cast<ssize_t>(n);
+  }
+  ssize_t (*saved_)(const char*, char*, size_t);
 };
 
 // Runs the enclosed code in another current directory; tests share a process.

@@ -70,17 +70,28 @@ int Link(const char* existing, const char* new_path) {
   return RepeatOnEintr([&] { return g_calls.link(existing, new_path); });
 }
 
+namespace {
+
+// Waits for `events` on `fd`; the events that ended the wait, or 0 when the
+// wait itself failed.
+short WaitFor(int fd, short events) {
+  pollfd entry = {fd, events, 0};
+  return RepeatOnEintr([&] { return ::poll(&entry, 1, -1); }) == 1 ? entry.revents : 0;
+}
+
+}  // namespace
+
 bool WaitUntilWritable(int fd) {
-  pollfd entry = {fd, POLLOUT, 0};
-  return RepeatOnEintr([&] { return ::poll(&entry, 1, -1); }) == 1;
+  // An error here (the reader gone) is left to the write that follows, which
+  // reports it as such.
+  return WaitFor(fd, POLLOUT) != 0;
 }
 
 bool WaitUntilReadable(int fd) {
-  pollfd entry = {fd, POLLIN, 0};
-  if (RepeatOnEintr([&] { return ::poll(&entry, 1, -1); }) != 1) return false;
   // The end of a pipe is POLLHUP, and the next read tells it; an error or a
   // bad descriptor would only make the read fail again at once.
-  return (entry.revents & (POLLERR | POLLNVAL)) == 0;
+  const short events = WaitFor(fd, POLLIN);
+  return events != 0 && (events & (POLLERR | POLLNVAL)) == 0;
 }
 
 int Fadvise(int fd, off_t offset, off_t len, int advice) {
