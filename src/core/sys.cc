@@ -76,7 +76,8 @@ namespace {
 // wait itself failed.
 short WaitFor(int fd, short events) {
   pollfd entry = {fd, events, 0};
-  return RepeatOnEintr([&] { return ::poll(&entry, 1, -1); }) == 1 ? entry.revents : 0;
+  if (RepeatOnEintr([&] { return ::poll(&entry, 1, -1); }) != 1) return 0;
+  return entry.revents;
 }
 
 }  // namespace
