@@ -1,9 +1,10 @@
-#include <unistd.h>
+#include <csignal>
+#include <cerrno>
 
+#include "base/environment.h"
+#include "base/output.h"
+#include "base/real_system.h"
 #include "core/dispatch.h"
-#include "core/environment.h"
-#include "core/output.h"
-#include "core/startup.h"
 
 #if !defined(__GLIBC__)
 extern char** environ;  // POSIX leaves declaring it to the program
@@ -28,9 +29,16 @@ __attribute__((section(".preinit_array"), used)) void (*g_early)() = DropForeign
 
 }  // namespace
 
+// The one place the process ends: the run says how, this carries it out.
 int main(int argc, char** argv) {
-  output::IgnoreSigpipe();
-  ParsedOptions options = StartUp(argc, argv);
-  Dispatch(options);
-  return 0;
+  sys::RealSystem system;
+  // A write to a closed pipe then fails with EPIPE and each writer decides:
+  // standard output ends the run by SIGPIPE, standard error goes on.
+  system.IgnoreSignal(SIGPIPE);
+  const sys::RunEnding ending = Run(system, argc, argv);
+  if (ending.by_sigpipe) {
+    system.EndBySignal(SIGPIPE);
+    output::Output(system).PrintWriteError(EPIPE);  // the signal could not end it
+  }
+  return ending.exit_status;
 }

@@ -9,7 +9,7 @@ namespace {
 
 // A fake view of the system: "." is the directory named `dot_names` (which
 // PWD must equal to count as the same file), and the system reports `cwd`.
-struct FakeSystem {
+struct FakeDirectories {
   std::optional<std::string> dot_names = "/home/u/src";  // nothing: "." cannot be examined
   std::optional<std::string> cwd = "/home/u/src";        // nothing: the system cannot tell
   int cwd_queries = 0;
@@ -45,21 +45,21 @@ TEST(MakeAbsoluteTest, RelativeAndAbsoluteArguments) {
   };
   for (const char* pwd : {"/home/u/src", static_cast<const char*>(nullptr)}) {
     for (const auto& c : cases) {
-      FakeSystem system;
+      FakeDirectories system;
       EXPECT_EQ(MakeAbsolute(c.arg, pwd, system.Probe()), c.out) << c.arg;
     }
   }
 }
 
 TEST(MakeAbsoluteTest, AbsoluteArgumentNeverAsksForTheCurrentDirectory) {
-  FakeSystem system;
+  FakeDirectories system;
   system.dot_names.reset();
   system.cwd.reset();
   EXPECT_EQ(MakeAbsolute("/usr//bin/", "/home/u/src", system.Probe()), "/usr/bin");
   EXPECT_EQ(system.cwd_queries, 0);
 }
 
-TEST(CurrentDirectoryTest, PwdIsUsedOnlyWhenAbsoluteAndTheSameFileAsDot) {
+TEST(FindCurrentDirectoryTest, PwdIsUsedOnlyWhenAbsoluteAndTheSameFileAsDot) {
   // "." is /real/src, reached through the symbolic link /home/u/src.
   const struct {
     const char* pwd;
@@ -78,9 +78,9 @@ TEST(CurrentDirectoryTest, PwdIsUsedOnlyWhenAbsoluteAndTheSameFileAsDot) {
       {nullptr, "/home/u/src", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
-    FakeSystem system{c.dot_names, c.cwd};
+    FakeDirectories system{c.dot_names, c.cwd};
     const char* shown = c.pwd ? c.pwd : "(unset)";
-    EXPECT_EQ(CurrentDirectory(c.pwd, system.Probe()), c.out) << shown;
+    EXPECT_EQ(FindCurrentDirectory(c.pwd, system.Probe()), c.out) << shown;
     // A failure leaves a relative argument without an absolute form.
     EXPECT_EQ(MakeAbsolute("bin", c.pwd, system.Probe()).has_value(), c.out.has_value()) << shown;
   }

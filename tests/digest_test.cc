@@ -8,7 +8,7 @@
 
 namespace {
 
-// Published digests of "" and "abc", in CommandNames order.
+// Published digests of "" and "abc", in the command table's order.
 const struct {
   const char* name;
   const char* empty;
@@ -49,11 +49,16 @@ const struct {
      "57340b4cf408d5a56592f8274eec53f0"},
 };
 
+std::string Hex(std::string_view command_name, std::string_view data) {
+  return ComputeHexDigest(FindCommand(command_name)->algorithm, data);
+}
+
 TEST(CommandTableTest, FindsEachNameAtItsOwnPositionAndNothingElse) {
-  ASSERT_EQ(std::size(kKnown), CommandNames.size());
-  for (std::size_t i = 0; i < CommandNames.size(); ++i) {
-    EXPECT_EQ(CommandNames[i], kKnown[i].name);
-    EXPECT_EQ(FindCommand(CommandNames[i]), i);
+  ASSERT_EQ(std::size(kKnown), kCommands.size());
+  for (std::size_t i = 0; i < kCommands.size(); ++i) {
+    EXPECT_EQ(kCommands[i].name, kKnown[i].name);
+    EXPECT_EQ(FindCommand(kCommands[i].name), &kCommands[i]);
+    EXPECT_EQ(2 * kCommands[i].digest_size, std::string_view(kKnown[i].abc).size());
   }
   for (const char* other : {"MD5SUM", "md5sum ", "md5", "", "sha3sum", "sha224sum"}) {
     EXPECT_FALSE(FindCommand(other)) << other;
@@ -63,34 +68,34 @@ TEST(CommandTableTest, FindsEachNameAtItsOwnPositionAndNothingElse) {
 
 TEST(DigestTest, PublishedValuesOfEmptyAndAbc) {
   for (const auto& known : kKnown) {
-    EXPECT_EQ(StrHash(known.name, ""), known.empty) << known.name;
-    EXPECT_EQ(StrHash(known.name, "abc"), known.abc) << known.name;
+    EXPECT_EQ(Hex(known.name, ""), known.empty) << known.name;
+    EXPECT_EQ(Hex(known.name, "abc"), known.abc) << known.name;
   }
 }
 
 TEST(DigestTest, IncrementalEqualsOneShotAndResetStartsOver) {
   std::string data;
   for (int i = 0; i < 20000; ++i) data += static_cast<char>(i * 7 + i / 13);
-  for (std::size_t i = 0; i < CommandNames.size(); ++i) {
-    Digest digest(i);
+  for (const Command& command : kCommands) {
+    Digest digest(command.algorithm);
     digest.Write("junk");
     digest.Reset();
     for (std::size_t at = 0; at < data.size(); at += 8191) digest.Write(data.substr(at, 8191));
     digest.Write("");
     const std::string hex = HexEncode(digest.Sum());
-    EXPECT_EQ(hex, StrHash(CommandNames[i], data)) << CommandNames[i];
-    EXPECT_EQ(hex.size(), 2 * digest.size());
+    EXPECT_EQ(hex, ComputeHexDigest(command.algorithm, data)) << command.name;
+    EXPECT_EQ(hex.size(), 2 * command.digest_size);
     EXPECT_EQ(hex.find_first_not_of("0123456789abcdef"), std::string::npos);
   }
 }
 
 TEST(DigestTest, CopyFromSnapshotsTheMessageSoFar) {
-  Digest live(2), snapshot(2);
+  Digest live(Algorithm::kSha256), snapshot(Algorithm::kSha256);
   live.Write("ab");
   snapshot.CopyFrom(live);
   live.Write("c");
-  EXPECT_EQ(HexEncode(live.Sum()), StrHash("sha256sum", "abc"));
-  EXPECT_EQ(HexEncode(snapshot.Sum()), StrHash("sha256sum", "ab"));
+  EXPECT_EQ(HexEncode(live.Sum()), Hex("sha256sum", "abc"));
+  EXPECT_EQ(HexEncode(snapshot.Sum()), Hex("sha256sum", "ab"));
 }
 
 TEST(HexEncodeTest, LowercaseHighNibbleFirst) {

@@ -159,7 +159,8 @@ TEST(CmakeInstallTest, LinksNeverShadowOrReplaceOthersFiles) {
       ASSERT_NE(program, 0u);
 
       for (Dir dir : {Dir::kBin, Dir::kLinks}) {
-        for (std::string_view name : CommandNames) {
+        for (const Command& command : kCommands) {
+      const std::string_view name = command.name;
           const fs::path path = place(dir, name);
           SCOPED_TRACE(path);
           const Entry* e = Find(scenario, dir, name);
@@ -202,8 +203,7 @@ TEST(CmakeInstallTest, LinksNeverShadowOrReplaceOthersFiles) {
       }
       // Nothing but the names, not even a name used on the way.
       for (const auto& entry : fs::directory_iterator(links)) {
-        EXPECT_NE(std::find(CommandNames.begin(), CommandNames.end(), entry.path().filename()),
-                  CommandNames.end())
+        EXPECT_NE(FindCommand(entry.path().filename().string()), nullptr)
             << entry.path();
       }
       fs::path installed_page;

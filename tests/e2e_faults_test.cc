@@ -2,7 +2,7 @@
 // in names, files that change, vanish or fail while a run handles them.  A run
 // must print a true line for each file it read through, nothing for the rest,
 // and never crash.  Through the built binary where the file system can stage
-// the fault; in-process through sys::Raw() where the timing must be exact.
+// the fault.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -20,11 +20,8 @@
 
 #include "core/command_table.h"
 #include "core/digest.h"
-#include "core/dispatch.h"
-#include "core/sys.h"
-#include "digest/path_clean.h"
+#include "base/path_clean.h"
 #include "e2e_util.h"
-#include "fault_seam.h"
 
 namespace {
 
@@ -45,7 +42,7 @@ void CreateFile(const std::string& path, const std::string& content) {
 }
 
 std::string Line(const std::string& content, const std::string& path) {
-  return StrHash("sha256sum", content) + "  " + path + "\n";
+  return ComputeHexDigest(Algorithm::kSha256, content) + "  " + path + "\n";
 }
 
 // Where two long outputs first differ, for a readable failure.
@@ -80,7 +77,7 @@ TEST_F(E2eFaultsTest, HundredThousandEntriesAllPrintedInByteOrder) {
   }
   std::sort(names.begin(), names.end());
   std::string expected;
-  const std::string empty = StrHash("sha256sum", "") + "  ";
+  const std::string empty = ComputeHexDigest(Algorithm::kSha256, "") + "  ";
   for (const std::string& name : names) expected += empty + name + "\n";
 
   const e2e::Result r = Sha256({"*"}, dir_.Path("many"));
@@ -177,7 +174,7 @@ TEST_F(E2eFaultsTest, FileGrowingWhileReadGetsTheDigestOfAPrefixItHad) {
   ASSERT_EQ(r.out.substr(64), suffix);
   const std::string hex = r.out.substr(0, 64);
 
-  Digest running(*FindCommand("sha256sum")), prefix(*FindCommand("sha256sum"));
+  Digest running(Algorithm::kSha256), prefix(Algorithm::kSha256);
   running.Write(content.data(), kStart);
   std::size_t matched = 0;
   for (std::size_t length = kStart; length <= size && matched == 0; length += kBlock) {

@@ -109,14 +109,14 @@ TEST_F(E2eHostileTest, NoVariableButPwdChangesADigest) {
       {"GLIBC_TUNABLES", "glibc.malloc.perturb=165:glibc.malloc.check=3"},
   };
   for (const auto& variable : hostile) {
-    for (std::string_view name : CommandNames) {
-      e2e::Command command = As(std::string(name));
+    for (const Command& sum : kCommands) {
+      e2e::Command command = As(std::string(sum.name));
       command.stdin_data = "abc";
       command.env = {variable};
       const e2e::Result r = e2e::Run(command);
-      const std::string label = variable.first + "=" + variable.second + " " + std::string(name);
+      const std::string label = variable.first + "=" + variable.second + " " + std::string(sum.name);
       EXPECT_EQ(r.term_signal, 0) << label;
-      EXPECT_EQ(r.out, StrHash(name, "abc") + "\n") << label;
+      EXPECT_EQ(r.out, ComputeHexDigest(sum.algorithm, "abc") + "\n") << label;
       EXPECT_EQ(r.err, "") << label;
       EXPECT_EQ(r.exit_code, 0) << label;
     }

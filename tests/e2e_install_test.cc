@@ -69,7 +69,8 @@ class InstallTest : public ::testing::Test {
   template <typename Created>
   std::string Messages(const std::string& dir, Created created) const {
     std::string out;
-    for (std::string_view name : CommandNames) {
+    for (const Command& command : kCommands) {
+      const std::string_view name = command.name;
       const std::string link = (dir == "/" ? dir : dir + "/") + std::string(name);
       out += "为 " + link + "\t<<===>>\t" + program_ +
              (created(name) ? " 创建了硬链接\n" : " 创建链接错误\n");
@@ -89,7 +90,7 @@ class InstallTest : public ::testing::Test {
   }
 
   void RemoveLinks(const std::string& dir) const {
-    for (std::string_view name : CommandNames) fs::remove(dir + "/" + std::string(name));
+    for (const Command& command : kCommands) fs::remove(dir + "/" + std::string(command.name));
   }
 
   e2e::TempDir tmp_;
@@ -104,7 +105,8 @@ TEST_F(InstallTest, LinksEveryNameOnceAndNeverReplaces) {
   EXPECT_EQ(first.out, Messages(bin, [](std::string_view name) { return name != "sha1sum"; }));
   EXPECT_EQ(first.err, "");
   EXPECT_EQ(first.exit_code, 0);
-  for (std::string_view name : CommandNames) {
+  for (const Command& command : kCommands) {
+      const std::string_view name = command.name;
     const std::string link = bin + "/" + std::string(name);
     EXPECT_EQ(IsLinkToProgram(link), name != "sha1sum") << name;
   }
@@ -115,7 +117,8 @@ TEST_F(InstallTest, LinksEveryNameOnceAndNeverReplaces) {
   e2e::Result second = Run({"--install=" + bin});
   EXPECT_EQ(second.out, AllFailed(bin));
   EXPECT_EQ(second.exit_code, 0);
-  for (std::string_view name : CommandNames) {
+  for (const Command& command : kCommands) {
+      const std::string_view name = command.name;
     EXPECT_EQ(IsLinkToProgram(bin + "/" + std::string(name)), name != "sha1sum") << name;
   }
   EXPECT_EQ(e2e::ReadFile(bin + "/sha1sum"), "keep");

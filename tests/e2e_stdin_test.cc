@@ -71,7 +71,7 @@ TEST_F(E2eStdinTest, LongRunsOfWhiteSpaceAcrossManyReads) {
   for (int i = 0; i < 200000; ++i) run += i % 3 ? " \n" : "\xE3\x80\x80\t";
   const std::string kept = "x" + run + "y";
   const e2e::Result r = RunAs("sha256sum", run + kept + run);
-  EXPECT_EQ(r.out, StrHash("sha256sum", kept) + "\n");
+  EXPECT_EQ(r.out, ComputeHexDigest(Algorithm::kSha256, kept) + "\n");
   EXPECT_EQ(r.exit_code, 0);
 }
 

@@ -4,18 +4,13 @@
 
 #include <string>
 
-#include "core/sys.h"
+#include "base/system_queries.h"
 #include "e2e_util.h"
-#include "fault_seam.h"
+#include "fake_system.h"
 
 namespace {
 
 #if defined(__linux__)
-int DeniedLstat(const char*, struct stat*) {
-  errno = EACCES;
-  return -1;
-}
-
 TEST(ExecutablePathTest, DeletedMarkerDroppedUnlessSuchAnEntryExists) {
   e2e::TempDir dir;
   dir.WriteFile("md5sum (deleted)", "a file really named so");
@@ -30,17 +25,19 @@ TEST(ExecutablePathTest, DeletedMarkerDroppedUnlessSuchAnEntryExists) {
       {" (deleted)", " (deleted)"},  // nothing would be left
       {"", ""},
   };
-  fault::RawCallsGuard restore;
-  fault::FakedExecutablePath faked("");
+  FakeSystem system;
   for (const auto& c : cases) {
-    faked.set(c.recorded);
-    EXPECT_EQ(sys::ExecutablePath(), c.path) << c.recorded;
+    system.executable_path = c.recorded;
+    EXPECT_EQ(sys::ExecutablePath(system), c.path) << c.recorded;
   }
   // When the existence of the marked name cannot be told, the path stays.
-  sys::Raw().lstat = DeniedLstat;
+  system.lstat = [](const char*, struct stat*) {
+    errno = EACCES;
+    return -1;
+  };
   const std::string marked = dir.Path("gone/md5sum (deleted)");
-  faked.set(marked);
-  EXPECT_EQ(sys::ExecutablePath(), marked);
+  system.executable_path = marked;
+  EXPECT_EQ(sys::ExecutablePath(system), marked);
 }
 #endif
 

@@ -6,22 +6,17 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "core/command_table.h"
+#include "base/path_clean.h"
 #include "core/digest.h"
 #include "core/dispatch.h"
-#include "core/sys.h"
-#include "digest/path_clean.h"
 #include "e2e_util.h"
-#include "fault_seam.h"
+#include "fake_system.h"
 
 namespace {
 
@@ -42,75 +37,64 @@ void CreateFile(const std::string& path, const std::string& content) {
 }
 
 std::string Line(const std::string& content, const std::string& path) {
-  return StrHash("sha256sum", content) + "  " + path + "\n";
+  return ComputeHexDigest(Algorithm::kSha256, content) + "  " + path + "\n";
 }
 
 
-// In-process faults aimed at one path: an action before its first open, and
-// a hook before each read of it (numbered from 1) that may change the file or
+// Faults aimed at one path: an action before its first open, and a hook
+// before each read of it (numbered from 1) that may change the file or
 // return an errno to fail that read with.
-std::string g_target;
-int g_target_fd = -1;
-std::function<void()> g_before_open;
-std::function<int(int read_number)> g_before_read;
-int g_reads = 0;
-std::string g_bytes_read;  // what the reads of the target returned
-
-int WatchedOpen(const char* path, int flags) {
-  const bool target = path == g_target;
-  if (target && g_before_open) std::exchange(g_before_open, nullptr)();
-  const int fd = sys::RealCalls().open(path, flags);
-  if (target && fd >= 0) g_target_fd = fd;
-  return fd;
-}
-
-ssize_t WatchedRead(int fd, void* buf, size_t count) {
-  if (fd != g_target_fd) return sys::RealCalls().read(fd, buf, count);
-  if (g_before_read) {
-    if (const int error = g_before_read(++g_reads)) {
-      errno = error;
-      return -1;
-    }
-  }
-  const ssize_t n = sys::RealCalls().read(fd, buf, count);
-  if (n > 0) g_bytes_read.append(static_cast<const char*>(buf), static_cast<std::size_t>(n));
-  return n;
-}
-
-int WatchedClose(int fd) {
-  if (fd == g_target_fd) g_target_fd = -1;
-  return sys::RealCalls().close(fd);
-}
-
 class InProcessFaultsTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    sys::Raw().open = WatchedOpen;
-    sys::Raw().read = WatchedRead;
-    sys::Raw().close = WatchedClose;
+  InProcessFaultsTest() {
+    system_.open = [this](const char* path, int flags) {
+      const bool target = path == target_;
+      if (target && before_open_) std::exchange(before_open_, nullptr)();
+      const int fd = system_.PassOpen(path, flags);
+      if (target && fd >= 0) target_fd_ = fd;
+      return fd;
+    };
+    system_.read = [this](int fd, void* buf, std::size_t count) -> ssize_t {
+      if (fd != target_fd_) return system_.PassRead(fd, buf, count);
+      if (before_read_) {
+        if (const int error = before_read_(++reads_)) {
+          errno = error;
+          return -1;
+        }
+      }
+      const ssize_t n = system_.PassRead(fd, buf, count);
+      if (n > 0) bytes_read_.append(static_cast<const char*>(buf), static_cast<std::size_t>(n));
+      return n;
+    };
+    system_.close = [this](int fd) {
+      if (fd == target_fd_) target_fd_ = -1;
+      return system_.PassClose(fd);
+    };
   }
-  void TearDown() override {
-    g_target.clear();
-    g_target_fd = -1;
-    g_before_open = nullptr;
-    g_before_read = nullptr;
-  }
+
   // A whole digesting run as the program does it; the test binary's own name
-  // is no command name, so the first operand chooses SHA-256.  Returning at
-  // all means exit status 0: a failed write would have ended the process.
+  // is no command name, so the first operand chooses SHA-256.
   std::string Run(const std::string& target, const Names& operands) {
-    g_target = target;
-    g_target_fd = -1;
-    g_reads = 0;
-    g_bytes_read.clear();
-    fault::CapturedStdout out;
+    target_ = target;
+    target_fd_ = -1;
+    reads_ = 0;
+    bytes_read_.clear();
+    system_.stdout_text.clear();
     ParsedOptions options;
     options.operands = {"sha256sum"};
     options.operands.insert(options.operands.end(), operands.begin(), operands.end());
-    Dispatch(options);
-    return out.text();
+    output::Output out(system_);
+    EXPECT_EQ(RunMode(system_, out, options), sys::RunEnding::Exit(0));
+    return system_.stdout_text;
   }
-  fault::RawCallsGuard restore_;
+
+  FakeSystem system_;
+  std::string target_;
+  int target_fd_ = -1;
+  std::function<void()> before_open_;
+  std::function<int(int read_number)> before_read_;
+  int reads_ = 0;
+  std::string bytes_read_;  // what the reads of the target returned
 };
 
 TEST_F(InProcessFaultsTest, FileChangingSizeWhileReadGetsTheDigestOfTheBytesRead) {
@@ -134,7 +118,7 @@ TEST_F(InProcessFaultsTest, FileChangingSizeWhileReadGetsTheDigestOfTheBytesRead
   const std::string path = CleanPath(dir.Path("f"));
   for (const auto& c : cases) {
     CreateFile(path, original);
-    g_before_read = [&](int number) {
+    before_read_ = [&](int number) {
       if (number != c.at) return 0;
       if (c.truncate_to >= 0) {
         EXPECT_EQ(::truncate(path.c_str(), c.truncate_to), 0);
@@ -148,8 +132,8 @@ TEST_F(InProcessFaultsTest, FileChangingSizeWhileReadGetsTheDigestOfTheBytesRead
     const std::string out = Run(path, {path});
     const std::string label =
         "change before read " + std::to_string(c.at) + " to " + std::to_string(c.truncate_to);
-    EXPECT_EQ(g_bytes_read.size(), c.read.size()) << label;
-    EXPECT_TRUE(g_bytes_read == c.read) << label;
+    EXPECT_EQ(bytes_read_.size(), c.read.size()) << label;
+    EXPECT_TRUE(bytes_read_ == c.read) << label;
     EXPECT_EQ(out, Line(c.read, path)) << label;
   }
 }
@@ -187,9 +171,9 @@ TEST_F(InProcessFaultsTest, EntryGoneBetweenListingAndOpenGetsNoLine) {
   };
   for (const auto& c : cases) {
     const Layout layout;
-    g_before_open = [&] { c.change(layout); };
+    before_open_ = [&] { c.change(layout); };
     const std::string out = Run(layout.Path(c.victim), layout.Operands());
-    EXPECT_FALSE(g_before_open) << c.victim << ": the fault was not reached";
+    EXPECT_FALSE(before_open_) << c.victim << ": the fault was not reached";
     EXPECT_EQ(out, layout.Lines(c.printed)) << c.victim;
   }
 }
@@ -200,9 +184,9 @@ TEST_F(InProcessFaultsTest, ReadErrorInTheMiddleOfAListGetsNoLine) {
   for (int failing : {1, 2, 3, 4}) {
     const Layout layout;
     CreateFile(layout.Path("b"), Bytes(20000));
-    g_before_read = [failing](int number) { return number == failing ? EIO : 0; };
+    before_read_ = [failing](int number) { return number == failing ? EIO : 0; };
     const std::string out = Run(layout.Path("b"), layout.Operands());
-    EXPECT_EQ(g_reads, failing) << "read " << failing;
+    EXPECT_EQ(reads_, failing) << "read " << failing;
     EXPECT_EQ(out, layout.Lines({"a", "sub/c", "sub/d", "z"})) << "read " << failing;
   }
 }

@@ -7,15 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "core/sys.h"
 #include "e2e_util.h"
-#include "fault_seam.h"
+#include "fake_system.h"
+#include "scoped_chdir.h"
 
 namespace {
 
 using Paths = std::vector<std::string>;
-
-using fault::ChdirGuard;
 
 std::string Repeat(const std::string& text, int count) {
   std::string out;
@@ -30,7 +28,7 @@ std::string Starred(const std::string& text, int count) {
   return out;
 }
 
-TEST(GetFileListTest, ExpandsOperandsInOneSortedList) {
+TEST(ExpandOperandsTest, ExpandsOperandsInOneSortedList) {
   e2e::TempDir root;
   root.WriteFile("top.txt", "");
   for (const char* name :
@@ -43,7 +41,8 @@ TEST(GetFileListTest, ExpandsOperandsInOneSortedList) {
   root.WriteFile("elsewhere/f.txt", "");
   root.MakeDir("elsewhere/target");
   ASSERT_EQ(::symlink("../elsewhere/target", root.Path("cwd/link").c_str()), 0);
-  ChdirGuard in_cwd(root.Path("cwd"));
+  ScopedChdir in_cwd(root.Path("cwd"));
+  FakeSystem system;
 
   const Paths all_txt = {".hidden.txt",     "B.txt",        "a.txt",  "ab.txt",  "b.txt",
                          "caf\xc3\xa9.txt", "dangling.txt", "x1.txt", "x[1].txt"};
@@ -98,29 +97,24 @@ TEST(GetFileListTest, ExpandsOperandsInOneSortedList) {
       {{"a*[", "b.txt"}, {"b.txt"}},  // only the malformed operand is dropped
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(GetFileList(c.operands), c.expected) << "first operand: '" << c.operands[0] << "'";
+    EXPECT_EQ(ExpandOperands(system, c.operands), c.expected) << "first operand: '" << c.operands[0] << "'";
   }
 }
 
-// Every directory opened lists `g_listed_dir`, so a nesting as deep as the
-// limit can be expanded without a path the system would refuse as too long.
-std::string g_listed_dir;
-int OpenListedDir(const char* path, int flags) {
-  if (flags & O_DIRECTORY) path = g_listed_dir.c_str();
-  return sys::RealCalls().open(path, flags);
-}
-
-TEST(GetFileListTest, NestingStopsAtTenThousandLevels) {
+TEST(ExpandOperandsTest, NestingStopsAtTenThousandLevels) {
   e2e::TempDir dir;
   dir.MakeDir("a");
-  g_listed_dir = dir.path();
-  ChdirGuard in_dir(dir.path());
-  sys::Raw().open = OpenListedDir;
+  ScopedChdir in_dir(dir.path());
+  // Every directory opened lists the test's own, so a nesting as deep as the
+  // limit can be expanded without a path the system would refuse as too long.
+  FakeSystem system;
+  system.open = [&](const char* path, int flags) {
+    return system.PassOpen(flags & O_DIRECTORY ? dir.path().c_str() : path, flags);
+  };
   // Components after the first wildcard component: 9999 are expanded...
-  const Paths deepest = GetFileList({Starred("/a", 9999)});
+  const Paths deepest = ExpandOperands(system, {Starred("/a", 9999)});
   // ...10000 or more make the operand yield nothing.
-  const Paths too_deep = GetFileList({Starred("/a", 10000), Starred("/", 100000)});
-  sys::Raw().open = sys::RealCalls().open;
+  const Paths too_deep = ExpandOperands(system, {Starred("/a", 10000), Starred("/", 100000)});
   std::string expected = "a";
   expected += Repeat("/a", 9999);
   EXPECT_EQ(deepest, Paths{expected});
@@ -128,7 +122,7 @@ TEST(GetFileListTest, NestingStopsAtTenThousandLevels) {
 }
 
 // The real binary under a 1 MiB stack: deep operands must not exhaust it.
-TEST(GetFileListTest, DeepOperandsRunInASmallStack) {
+TEST(ExpandOperandsTest, DeepOperandsRunInASmallStack) {
   e2e::TempDir dir;
   const std::string chain = Repeat("d/", 199) + "d";
   dir.WriteFile(chain + "/f", "abc");

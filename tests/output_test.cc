@@ -1,4 +1,4 @@
-#include "core/output.h"
+#include "base/output.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -7,6 +7,8 @@
 #include <chrono>
 #include <string>
 #include <thread>
+
+#include "base/real_system.h"
 
 namespace {
 
@@ -26,7 +28,8 @@ TEST(WriteAllTest, WaitsForASlowReaderOnANonBlockingPipe) {
     ssize_t n;
     while ((n = ::read(fds[0], buf, sizeof buf)) > 0) received.append(buf, static_cast<size_t>(n));
   });
-  EXPECT_TRUE(output::WriteAll(fds[1], data));
+  sys::RealSystem system;
+  EXPECT_TRUE(output::WriteAll(system, fds[1], data));
   ::close(fds[1]);
   reader.join();
   ::close(fds[0]);

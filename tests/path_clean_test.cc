@@ -1,4 +1,4 @@
-#include "digest/path_clean.h"
+#include "base/path_clean.h"
 
 #include <gtest/gtest.h>
 

@@ -34,21 +34,21 @@ TEST(ChooseCommandTest, ProgramNameFirstThenFirstOperand) {
   const struct {
     const char* program;
     std::vector<std::string> operands;
-    std::optional<std::size_t> position;
-    std::vector<std::string> remaining;
+    const char* chosen;  // null: none
+    bool took_first_operand;
   } cases[] = {
-      {"sha1sum", {"sha256sum", "a.txt"}, 1, {"sha256sum", "a.txt"}},
-      {"sumbox", {"sha256sum", "a.txt"}, 2, {"a.txt"}},
-      {"sumbox", {"md5sum"}, 0, {}},
-      {"sumbox", {}, std::nullopt, {}},
-      {"sumbox", {"a.txt", "md5sum"}, std::nullopt, {"a.txt", "md5sum"}},
-      {"", {"sha3sum512"}, 8, {}},
-      {"md5sum.bak", {}, std::nullopt, {}},
+      {"sha1sum", {"sha256sum", "a.txt"}, "sha1sum", false},
+      {"sumbox", {"sha256sum", "a.txt"}, "sha256sum", true},
+      {"sumbox", {"md5sum"}, "md5sum", true},
+      {"sumbox", {}, nullptr, false},
+      {"sumbox", {"a.txt", "md5sum"}, nullptr, false},
+      {"", {"sha3sum512"}, "sha3sum512", true},
+      {"md5sum.bak", {}, nullptr, false},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> operands = c.operands;
-    EXPECT_EQ(ChooseCommand(c.program, &operands), c.position) << c.program;
-    EXPECT_EQ(operands, c.remaining) << c.program;
+    const CommandChoice choice = ChooseCommand(c.program, c.operands);
+    EXPECT_EQ(choice.command, c.chosen ? FindCommand(c.chosen) : nullptr) << c.program;
+    EXPECT_EQ(choice.took_first_operand, c.took_first_operand) << c.program;
   }
 }
 

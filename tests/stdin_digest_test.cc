@@ -1,7 +1,7 @@
-// DigestStandardInput with faked reads.
-#include <fcntl.h>
+// PrintStandardInputDigest with faked reads.
+#include "digest/stdin_digest.h"
+
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,11 +9,7 @@
 #include <deque>
 #include <string>
 
-#include "core/command_table.h"
-#include "core/digest.h"
-#include "core/sys.h"
-#include "digest/stdin_digest.h"
-#include "e2e_util.h"
+#include "fake_system.h"
 
 namespace {
 
@@ -27,46 +23,9 @@ struct ReadStep {
   int error = 0;
 };
 
-std::deque<ReadStep> g_reads;  // answered in order; then end of input
-std::string g_stdout;
-
-ssize_t FakeRead(int fd, void* buf, size_t count) {
-  if (fd != STDIN_FILENO || g_reads.empty()) return 0;
-  ReadStep& step = g_reads.front();
-  if (step.error != 0) {
-    errno = step.error;
-    g_reads.pop_front();
-    return -1;
-  }
-  const size_t n = std::min(count, step.data.size());
-  std::memcpy(buf, step.data.data(), n);
-  step.data.erase(0, n);
-  if (step.data.empty()) g_reads.pop_front();
-  return static_cast<ssize_t>(n);
-}
-
-ssize_t CaptureWrite(int fd, const void* buf, size_t count) {
-  if (fd != STDOUT_FILENO) return sys::RealCalls().write(fd, buf, count);
-  g_stdout.append(static_cast<const char*>(buf), count);
-  return static_cast<ssize_t>(count);
-}
-
-class StdinDigestTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    sys::Raw().read = FakeRead;
-    sys::Raw().write = CaptureWrite;
-  }
-  void TearDown() override {
-    sys::Raw() = sys::RealCalls();
-    g_reads.clear();
-    g_stdout.clear();
-  }
-};
-
-TEST_F(StdinDigestTest, PrintsTheDigestOfAllReadUnlessAReadFails) {
+TEST(StdinDigestTest, PrintsTheDigestOfAllReadUnlessAReadFails) {
   const struct {
-    std::deque<ReadStep> reads;
+    std::deque<ReadStep> reads;  // answered in order; then end of input
     std::string out;
   } cases[] = {
       {{{"  ab"}, {"c\n"}}, kSha256Abc},
@@ -77,10 +36,25 @@ TEST_F(StdinDigestTest, PrintsTheDigestOfAllReadUnlessAReadFails) {
       {{{"abc"}, {"", EISDIR}, {"def"}}, ""},
   };
   for (const auto& c : cases) {
-    g_reads = c.reads;
-    g_stdout.clear();
-    DigestStandardInput(*FindCommand("sha256sum"));
-    EXPECT_EQ(g_stdout, c.out) << "case " << (&c - cases);
+    std::deque<ReadStep> reads = c.reads;
+    FakeSystem system;
+    system.read = [&](int fd, void* buf, std::size_t count) -> ssize_t {
+      if (fd != STDIN_FILENO || reads.empty()) return 0;
+      ReadStep& step = reads.front();
+      if (step.error != 0) {
+        errno = step.error;
+        reads.pop_front();
+        return -1;
+      }
+      const std::size_t n = std::min(count, step.data.size());
+      std::memcpy(buf, step.data.data(), n);
+      step.data.erase(0, n);
+      if (step.data.empty()) reads.pop_front();
+      return static_cast<ssize_t>(n);
+    };
+    output::Output out(system);
+    EXPECT_TRUE(PrintStandardInputDigest(system, out, Algorithm::kSha256));
+    EXPECT_EQ(system.stdout_text, c.out) << "case " << (&c - cases);
   }
 }
 

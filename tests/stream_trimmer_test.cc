@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/command_table.h"
 #include "core/digest.h"
+#include "digest/stdin_digest.h"
 #include "digest/trim.h"
 
 namespace {
@@ -144,7 +144,6 @@ TEST(StreamTrimmerTest, KeepsBackBoundedBytesDuringALongRun) {
 
 // Runs longer than the hold limit, through the digest's saved state.
 TEST(StreamTrimmerTest, DigestsTheTrimmedInputAcrossLongRuns) {
-  const std::size_t sha256 = *FindCommand("sha256sum");
   std::string run;  // 300 000 bytes, with U+3000 cut at many piece boundaries
   for (int i = 0; i < 50000; ++i) run += i % 2 ? "\xE3\x80\x80" : "\t\n\r";
   const struct {
@@ -159,12 +158,12 @@ TEST(StreamTrimmerTest, DigestsTheTrimmedInputAcrossLongRuns) {
   };
   for (const auto& c : cases) {
     for (std::size_t piece : {4093, 128 * 1024}) {
-      DigestSink sink(sha256);
+      DigestSink sink(Algorithm::kSha256);
       StreamTrimmer trimmer(sink);
       for (std::size_t at = 0; at < c.input.size(); at += piece)
         trimmer.Feed(std::string_view(c.input).substr(at, piece));
       trimmer.Finish();
-      EXPECT_EQ(HexEncode(sink.Sum()), StrHash("sha256sum", c.kept))
+      EXPECT_EQ(HexEncode(sink.Sum()), ComputeHexDigest(Algorithm::kSha256, c.kept))
           << "input of " << c.input.size() << " bytes in pieces of " << piece;
     }
   }

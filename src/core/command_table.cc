@@ -1,8 +1,8 @@
 #include "core/command_table.h"
 
-std::optional<std::size_t> FindCommand(std::string_view name) {
-  for (std::size_t i = 0; i < CommandNames.size(); ++i) {
-    if (CommandNames[i] == name) return i;
+const Command* FindCommand(std::string_view name) {
+  for (const Command& command : kCommands) {
+    if (command.name == name) return &command;
   }
-  return std::nullopt;
+  return nullptr;
 }

@@ -1,20 +1,45 @@
-// The nine command names, in the fixed order that dispatch searches and the
-// link installer follows.
+// The nine command names and the algorithm each one selects, in the fixed
+// order that dispatch searches and the link installer follows.
 #ifndef SUMBOX_CORE_COMMAND_TABLE_H_
 #define SUMBOX_CORE_COMMAND_TABLE_H_
 
 #include <array>
 #include <cstddef>
-#include <optional>
+#include <cstdint>
 #include <string_view>
 
-inline constexpr std::array<std::string_view, 9> CommandNames = {
-    "md5sum",     "sha1sum",    "sha256sum",  "sha384sum",  "sha512sum",
-    "sha3sum224", "sha3sum256", "sha3sum384", "sha3sum512",
+enum class Algorithm : std::uint8_t {
+  kMd5,
+  kSha1,
+  kSha256,
+  kSha384,
+  kSha512,
+  kSha3_224,
+  kSha3_256,
+  kSha3_384,
+  kSha3_512,
 };
 
-// The position of the first entry equal to `name` byte for byte (no case
-// folding, no trimming, no prefix match), or nothing.
-std::optional<std::size_t> FindCommand(std::string_view name);
+struct Command {
+  std::string_view name;
+  Algorithm algorithm;
+  std::size_t digest_size;  // bytes; the hex text is twice as long
+};
+
+inline constexpr std::array<Command, 9> kCommands = {{
+    {"md5sum", Algorithm::kMd5, 16},
+    {"sha1sum", Algorithm::kSha1, 20},
+    {"sha256sum", Algorithm::kSha256, 32},
+    {"sha384sum", Algorithm::kSha384, 48},
+    {"sha512sum", Algorithm::kSha512, 64},
+    {"sha3sum224", Algorithm::kSha3_224, 28},
+    {"sha3sum256", Algorithm::kSha3_256, 32},
+    {"sha3sum384", Algorithm::kSha3_384, 48},
+    {"sha3sum512", Algorithm::kSha3_512, 64},
+}};
+
+// The first command whose name equals `name` byte for byte (no case folding,
+// no trimming, no prefix match), or null.
+const Command* FindCommand(std::string_view name);
 
 #endif  // SUMBOX_CORE_COMMAND_TABLE_H_

@@ -9,22 +9,16 @@
 #include <array>
 #include <cstdlib>
 
-#include "core/command_table.h"
 
 namespace {
 
-// libcrypto's names for the algorithms, in CommandNames order.
-constexpr std::array<const char*, CommandNames.size()> kAlgorithmNames = {
-    "MD5", "SHA1", "SHA256", "SHA384", "SHA512", "SHA3-224", "SHA3-256", "SHA3-384", "SHA3-512",
-};
-
 #ifndef OPENSSL_NO_DEPRECATED_3_0
 // The first fetch from libcrypto's default provider builds a method for every
-// digest the provider has: about 700,000 instructions and a few dozen page
-// faults, as much as the rest of a short run.  MD5, SHA-1 and SHA-2 also have
-// direct functions running the same assembly; wrapped as an EVP method of our
-// own they need no provider at all.  SHA-3 has no direct interface, so it is
-// fetched.  The direct functions are deprecated, not gone.
+// digest the provider has, which costs as much as the rest of a short run.
+// MD5, SHA-1 and SHA-2 also have direct functions running the same assembly;
+// wrapped as an EVP method of our own they need no provider at all.  SHA-3
+// has no direct interface, so it is fetched.  The direct functions are
+// deprecated, not gone.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
@@ -38,7 +32,7 @@ struct Direct {
   }
   static int DoFinal(EVP_MD_CTX* ctx, unsigned char* out) { return Final(out, Of(ctx)); }
 
-  static EVP_MD* Make(int nid, int block_size, int digest_size) {
+  static const EVP_MD* Make(int nid, int block_size, int digest_size) {
     EVP_MD* md = EVP_MD_meth_new(nid, NID_undef);
     if (md == nullptr || EVP_MD_meth_set_input_blocksize(md, block_size) != 1 ||
         EVP_MD_meth_set_result_size(md, digest_size) != 1 ||
@@ -51,55 +45,81 @@ struct Direct {
   }
 };
 
-static_assert(CommandNames[0] == "md5sum" && CommandNames[1] == "sha1sum" &&
-              CommandNames[2] == "sha256sum" && CommandNames[3] == "sha384sum" &&
-              CommandNames[4] == "sha512sum");
-
-// The method for `position`, or null when the algorithm has no direct functions.
-EVP_MD* MakeDirect(std::size_t position) {
-  switch (position) {
-    case 0:
-      return Direct<MD5_CTX, MD5_Init, MD5_Update, MD5_Final>::Make(NID_md5, MD5_CBLOCK,
-                                                                    MD5_DIGEST_LENGTH);
-    case 1:
-      return Direct<SHA_CTX, SHA1_Init, SHA1_Update, SHA1_Final>::Make(NID_sha1, SHA_CBLOCK,
-                                                                       SHA_DIGEST_LENGTH);
-    case 2:
-      return Direct<SHA256_CTX, SHA256_Init, SHA256_Update, SHA256_Final>::Make(
-          NID_sha256, SHA256_CBLOCK, SHA256_DIGEST_LENGTH);
-    case 3:
-      return Direct<SHA512_CTX, SHA384_Init, SHA384_Update, SHA384_Final>::Make(
-          NID_sha384, SHA512_CBLOCK, SHA384_DIGEST_LENGTH);
-    case 4:
-      return Direct<SHA512_CTX, SHA512_Init, SHA512_Update, SHA512_Final>::Make(
-          NID_sha512, SHA512_CBLOCK, SHA512_DIGEST_LENGTH);
-    default:
-      return nullptr;
-  }
-}
+using Md5 = Direct<MD5_CTX, MD5_Init, MD5_Update, MD5_Final>;
+using Sha1 = Direct<SHA_CTX, SHA1_Init, SHA1_Update, SHA1_Final>;
+using Sha256 = Direct<SHA256_CTX, SHA256_Init, SHA256_Update, SHA256_Final>;
+using Sha384 = Direct<SHA512_CTX, SHA384_Init, SHA384_Update, SHA384_Final>;
+using Sha512 = Direct<SHA512_CTX, SHA512_Init, SHA512_Update, SHA512_Final>;
 
 #pragma GCC diagnostic pop
+#define SUMBOX_DIRECT(Type, nid, block, size) Type::Make(nid, block, size)
 #else
-EVP_MD* MakeDirect(std::size_t) { return nullptr; }
+#define SUMBOX_DIRECT(Type, nid, block, size) nullptr
 #endif
+
+// The method from libcrypto's default provider.  Every algorithm is there;
+// without it no result can be trusted.
+const EVP_MD* Fetch(const char* name) {
+  InitCrypto();
+  const EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
+  if (md == nullptr) std::abort();
+  return md;
+}
+
+const EVP_MD* MadeOrFetched(const EVP_MD* direct, const char* name) {
+  return direct != nullptr ? direct : Fetch(name);
+}
 
 // Made or fetched lazily, once each: a run uses a single algorithm and should
 // not pay for the others.  Left to the process's end on purpose.
-std::array<EVP_MD*, CommandNames.size()> g_methods = {};
-
-const EVP_MD* FetchAlgorithm(std::size_t position) {
-  if (g_methods[position] == nullptr) {
-    InitCrypto();
-    g_methods[position] = MakeDirect(position);
-    if (g_methods[position] == nullptr) {
-      g_methods[position] = EVP_MD_fetch(nullptr, kAlgorithmNames[position], nullptr);
+const EVP_MD* Method(Algorithm algorithm) {
+  switch (algorithm) {
+    case Algorithm::kMd5: {
+      static const EVP_MD* md =
+          MadeOrFetched(SUMBOX_DIRECT(Md5, NID_md5, MD5_CBLOCK, MD5_DIGEST_LENGTH), "MD5");
+      return md;
     }
-    // Every algorithm is in libcrypto's default provider; without it no
-    // result can be trusted.
-    if (g_methods[position] == nullptr) std::abort();
+    case Algorithm::kSha1: {
+      static const EVP_MD* md =
+          MadeOrFetched(SUMBOX_DIRECT(Sha1, NID_sha1, SHA_CBLOCK, SHA_DIGEST_LENGTH), "SHA1");
+      return md;
+    }
+    case Algorithm::kSha256: {
+      static const EVP_MD* md = MadeOrFetched(
+          SUMBOX_DIRECT(Sha256, NID_sha256, SHA256_CBLOCK, SHA256_DIGEST_LENGTH), "SHA256");
+      return md;
+    }
+    case Algorithm::kSha384: {
+      static const EVP_MD* md = MadeOrFetched(
+          SUMBOX_DIRECT(Sha384, NID_sha384, SHA512_CBLOCK, SHA384_DIGEST_LENGTH), "SHA384");
+      return md;
+    }
+    case Algorithm::kSha512: {
+      static const EVP_MD* md = MadeOrFetched(
+          SUMBOX_DIRECT(Sha512, NID_sha512, SHA512_CBLOCK, SHA512_DIGEST_LENGTH), "SHA512");
+      return md;
+    }
+    case Algorithm::kSha3_224: {
+      static const EVP_MD* md = Fetch("SHA3-224");
+      return md;
+    }
+    case Algorithm::kSha3_256: {
+      static const EVP_MD* md = Fetch("SHA3-256");
+      return md;
+    }
+    case Algorithm::kSha3_384: {
+      static const EVP_MD* md = Fetch("SHA3-384");
+      return md;
+    }
+    case Algorithm::kSha3_512: {
+      static const EVP_MD* md = Fetch("SHA3-512");
+      return md;
+    }
   }
-  return g_methods[position];
+  std::abort();  // not an Algorithm
 }
+
+#undef SUMBOX_DIRECT
 
 void Check(int ok) {
   if (ok != 1) std::abort();  // only on allocation failure inside libcrypto
@@ -109,8 +129,8 @@ void Check(int ok) {
 
 void InitCrypto() {
   static const bool initialised = [] {
-    // No clean-up at exit either: freeing what the process's end frees anyway
-    // took a seventh of a short run.
+    // No clean-up at exit either: it would only free what the process's end
+    // frees anyway, at a noticeable share of a short run.
     return OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ADD_ALL_CIPHERS |
                                    OPENSSL_INIT_NO_ADD_ALL_DIGESTS | OPENSSL_INIT_NO_ATEXIT,
                                nullptr) == 1;
@@ -118,11 +138,10 @@ void InitCrypto() {
   if (!initialised) std::abort();
 }
 
-Digest::Digest(std::size_t position) : ctx_(EVP_MD_CTX_new()) {
-  const EVP_MD* md = FetchAlgorithm(position);
+Digest::Digest(Algorithm algorithm) : algorithm_(algorithm), ctx_(EVP_MD_CTX_new()) {
+  const EVP_MD* md = Method(algorithm);
   if (ctx_ == nullptr) std::abort();
   Check(EVP_DigestInit_ex2(ctx_, md, nullptr));
-  size_ = static_cast<std::size_t>(EVP_MD_get_size(md));
 }
 
 Digest::~Digest() { EVP_MD_CTX_free(ctx_); }
@@ -153,10 +172,8 @@ std::string HexEncode(std::string_view bytes) {
   return hex;
 }
 
-std::string StrHash(std::string_view command_name, std::string_view data) {
-  auto position = FindCommand(command_name);
-  if (!position) std::abort();  // callers pass only names from CommandNames
-  Digest digest(*position);
+std::string ComputeHexDigest(Algorithm algorithm, std::string_view data) {
+  Digest digest(algorithm);
   digest.Write(data);
   return HexEncode(digest.Sum());
 }

@@ -1,4 +1,4 @@
-// The digest catalogue: one algorithm per command name, computed by libcrypto.
+// Message digests of the nine algorithms, computed by libcrypto.
 #ifndef SUMBOX_CORE_DIGEST_H_
 #define SUMBOX_CORE_DIGEST_H_
 
@@ -6,18 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "core/command_table.h"
+
 struct evp_md_ctx_st;
 
 // Prepares libcrypto without reading any configuration file, so neither
 // OPENSSL_CONF nor openssl.cnf changes what a run does.  Idempotent.
 void InitCrypto();
 
-// An incremental digest for the algorithm of one command name.  The
-// algorithm is made or fetched from libcrypto once per run and shared by every state.
+// An incremental digest.  Each algorithm's method is made or fetched from
+// libcrypto once per run, when first used, and shared by every state.
 class Digest {
  public:
-  // `position` is an index into CommandNames.
-  explicit Digest(std::size_t position);
+  explicit Digest(Algorithm algorithm);
   ~Digest();
   Digest(const Digest&) = delete;
   Digest& operator=(const Digest&) = delete;
@@ -38,18 +39,17 @@ class Digest {
   // keep a snapshot of the message so far.
   void CopyFrom(const Digest& other);
 
-  std::size_t size() const { return size_; }
+  Algorithm algorithm() const { return algorithm_; }
 
  private:
+  Algorithm algorithm_;
   evp_md_ctx_st* ctx_;
-  std::size_t size_;
 };
 
 // Lowercase hex, two digits a byte, high nibble first.
 std::string HexEncode(std::string_view bytes);
 
-// The hex digest of `data` with the algorithm of `command_name`, which must
-// be one of CommandNames.
-std::string StrHash(std::string_view command_name, std::string_view data);
+// The hex digest of all of `data`, in one call.
+std::string ComputeHexDigest(Algorithm algorithm, std::string_view data);
 
 #endif  // SUMBOX_CORE_DIGEST_H_

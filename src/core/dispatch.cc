@@ -1,45 +1,74 @@
 #include "core/dispatch.h"
 
-#include <string>
-#include <vector>
-
-#include "core/command_table.h"
 #include "core/digest.h"
 #include "core/program_name.h"
+#include "core/startup.h"
 #include "digest/file_hash.h"
 #include "digest/file_list.h"
 #include "digest/stdin_digest.h"
 #include "install/banner.h"
 #include "install/link_installer.h"
 
-std::optional<std::size_t> ChooseCommand(std::string_view program_name,
-                                         std::vector<std::string>* operands) {
-  if (auto position = FindCommand(program_name)) return position;
-  if (operands->empty()) return std::nullopt;
-  auto position = FindCommand(operands->front());
-  if (position) operands->erase(operands->begin());
-  return position;
+CommandChoice ChooseCommand(std::string_view program_name,
+                            const std::vector<std::string>& operands) {
+  if (const Command* command = FindCommand(program_name)) return {command, false};
+  if (operands.empty()) return {};
+  if (const Command* command = FindCommand(operands.front())) return {command, true};
+  return {};
 }
 
-void Dispatch(ParsedOptions& options) {
+namespace {
+
+// Digests every path the operands expand to; false when a line could not
+// be written.
+bool PrintFileDigests(sys::System& system, output::Output& out, Algorithm algorithm,
+                      const std::vector<std::string>& operands) {
+  const std::vector<std::string> paths = ExpandOperands(system, operands);
+  if (paths.empty()) return true;
+  Digest digest(algorithm);  // one state, reset for each file
+  for (const std::string& path : paths) {
+    if (!PrintFileDigest(system, out, digest, path)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+sys::RunEnding RunMode(sys::System& system, output::Output& out, ParsedOptions options) {
   if (options.author) {
-    AuthorInformation();
-    return;
+    (void)PrintMakerBanner(out);
+    return out.ending();
   }
   if (!options.install.empty()) {
-    InstallShortcut(options.install);
-    return;
+    (void)InstallCommandLinks(system, out, options.install);
+    return out.ending();
   }
   std::vector<std::string>& operands = options.operands;
-  const auto position = ChooseCommand(GetFileName(), &operands);
-  if (!position) return;
+  const CommandChoice choice = ChooseCommand(ReadProgramName(system), operands);
+  if (choice.command == nullptr) return out.ending();
+  if (choice.took_first_operand) operands.erase(operands.begin());
 
+  const Algorithm algorithm = choice.command->algorithm;
   if (operands.empty()) {
-    DigestStandardInput(*position);
-    return;
+    (void)PrintStandardInputDigest(system, out, algorithm);
+  } else {
+    (void)PrintFileDigests(system, out, algorithm, operands);
   }
-  const std::vector<std::string> paths = GetFileList(operands);
-  if (paths.empty()) return;
-  Digest digest(*position);  // one state, reset for each file
-  for (const std::string& path : paths) FileHash(digest, path);
+  return out.ending();
+}
+
+sys::RunEnding Run(sys::System& system, int argc, const char* const* argv) {
+  output::Output out(system);
+  ParsedOptions options = ParseArguments(argc, argv);
+  switch (options.outcome) {
+    case ParsedOptions::Outcome::kRun:
+      return RunMode(system, out, std::move(options));
+    case ParsedOptions::Outcome::kHelp:
+      out.PrintError(options.diagnostics);
+      return sys::RunEnding::Exit(0);
+    case ParsedOptions::Outcome::kReject:
+      out.PrintError(options.diagnostics);
+      return sys::RunEnding::Exit(2);
+  }
+  return sys::RunEnding::Exit(2);
 }

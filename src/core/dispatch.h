@@ -2,19 +2,33 @@
 #ifndef SUMBOX_CORE_DISPATCH_H_
 #define SUMBOX_CORE_DISPATCH_H_
 
-#include <cstddef>
-#include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
+#include "base/output.h"
+#include "base/run_ending.h"
+#include "base/system.h"
+#include "core/command_table.h"
 #include "core/options.h"
 
-// The command position for digesting: from the program name, or else from
-// the first operand, which is then removed from `operands`.  Nothing when
-// neither is a command name.  Pure.
-std::optional<std::size_t> ChooseCommand(std::string_view program_name,
-                                         std::vector<std::string>* operands);
+struct CommandChoice {
+  const Command* command = nullptr;  // null: neither names a command
+  bool took_first_operand = false;   // the first operand named it, and is no pattern
+};
 
-// Runs the banner, the installer, or a digest of files or standard input.
-void Dispatch(ParsedOptions& options);
+// The command for digesting: from the program name, or else from the first
+// operand.
+CommandChoice ChooseCommand(std::string_view program_name,
+                            const std::vector<std::string>& operands);
+
+// Runs the banner, the installer, or a digest of files or standard input,
+// as the accepted `options` say.
+sys::RunEnding RunMode(sys::System& system, output::Output& out, ParsedOptions options);
+
+// The whole run over the process's arguments: options, then one mode.  A
+// help request or a rejected option is reported on standard error and ends
+// the run with status 0 or 2.
+sys::RunEnding Run(sys::System& system, int argc, const char* const* argv);
 
 #endif  // SUMBOX_CORE_DISPATCH_H_

@@ -1,6 +1,6 @@
 #include "core/program_name.h"
 
-#include "core/sys.h"
+#include "base/system_queries.h"
 
 std::string ProgramNameFromPath(std::string_view path) {
   while (path.size() > 1 && path.back() == '/') path.remove_suffix(1);
@@ -20,4 +20,6 @@ std::string ProgramNameFromPath(std::string_view path) {
   return std::string(base);
 }
 
-std::string GetFileName() { return ProgramNameFromPath(sys::ExecutablePath()); }
+std::string ReadProgramName(sys::System& system) {
+  return ProgramNameFromPath(sys::ExecutablePath(system));
+}

@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/system.h"
+
 // The base name of `executable_path` without its extension: trailing "/"
 // ignored, last component taken ("." for an empty path, "/" for one made
 // only of "/"), then cut at its last ".".  So "/opt/sha1sum.exe" gives
@@ -13,6 +15,6 @@ std::string ProgramNameFromPath(std::string_view executable_path);
 
 // The program name of the running executable, from the system's record of
 // the path it was started through (never from argv[0]).
-std::string GetFileName();
+std::string ReadProgramName(sys::System& system);
 
 #endif  // SUMBOX_CORE_PROGRAM_NAME_H_

@@ -4,7 +4,7 @@
 #include <span>
 
 #include "core/printable_table.h"
-#include "digest/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

@@ -4,10 +4,8 @@
 
 #include "core/options.h"
 
-// Parses the options of `argv`.  A help request or a rejected option is
-// reported on standard error and ends the process (status 0 or 2) here.  An
-// empty argument vector (argc == 0) is taken as a program path with no
-// arguments, shown as "" in the usage header.
-ParsedOptions StartUp(int argc, char** argv);
+// Parses the options of `argv`.  An empty argument vector (argc == 0) is
+// taken as a program path with no arguments, shown as "" in the usage header.
+ParsedOptions ParseArguments(int argc, const char* const* argv);
 
 #endif  // SUMBOX_CORE_STARTUP_H_

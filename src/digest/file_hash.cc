@@ -3,27 +3,25 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include "core/output.h"
-#include "core/sys.h"
 
 namespace {
 
 constexpr std::size_t kReadSize = 8192;
 
 // Sequential advice only raises the read-ahead limit, so it cannot change how
-// a file is read that fits in the default read-ahead window (128 KiB); for
-// such files the extra system call costs more than reading one.
+// a file is read that fits in the default read-ahead window; for such files
+// the extra system call costs more than it saves.
 constexpr off_t kAdviseFrom = off_t{128} * 1024;
 
 // Reads every byte of `fd` into `digest`.  False when a read fails: a digest
 // of part of a file would pass for the digest of the file.
-bool DigestDescriptor(int fd, Digest& digest) {
+bool DigestDescriptor(sys::System& system, int fd, Digest& digest) {
   // One buffer for the whole run: the program is single-threaded and digests
   // one file at a time.
   static char buffer[kReadSize];
   digest.Reset();
   for (;;) {
-    const ssize_t n = sys::Read(fd, buffer, sizeof buffer);
+    const ssize_t n = system.Read(fd, buffer, sizeof buffer);
     if (n == 0) return true;
     if (n < 0) return false;
     digest.Write(buffer, static_cast<std::size_t>(n));
@@ -32,23 +30,24 @@ bool DigestDescriptor(int fd, Digest& digest) {
 
 }  // namespace
 
-void FileHash(Digest& digest, const std::string& path) {
-  const int fd = sys::Open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return;
+bool PrintFileDigest(sys::System& system, output::Output& out, Digest& digest,
+                     const std::string& path) {
+  const int fd = system.Open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return true;
   struct stat st;
-  if (sys::Fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    sys::Close(fd);
-    return;
+  if (system.Fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    system.Close(fd);
+    return true;
   }
 #ifdef POSIX_FADV_SEQUENTIAL
   // Advice only: larger read-ahead for large files not yet cached.
   if (S_ISREG(st.st_mode) && st.st_size > kAdviseFrom) {
-    (void)sys::Fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    (void)system.Fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   }
 #endif
-  const bool complete = DigestDescriptor(fd, digest);
-  sys::Close(fd);  // a close error changes nothing about the bytes read
-  if (!complete) return;
+  const bool complete = DigestDescriptor(system, fd, digest);
+  system.Close(fd);  // a close error changes nothing about the bytes read
+  if (!complete) return true;
 
   const std::string hex = HexEncode(digest.Sum());
   std::string line;
@@ -57,5 +56,5 @@ void FileHash(Digest& digest, const std::string& path) {
   line += "  ";
   line += path;
   line += '\n';
-  output::PrintUnit(line);
+  return out.PrintUnit(line);
 }

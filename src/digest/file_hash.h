@@ -4,11 +4,15 @@
 
 #include <string>
 
+#include "base/output.h"
+#include "base/system.h"
 #include "core/digest.h"
 
 // Digests the file at `path` and prints "<hex>  <path>\n".  Paths that cannot
 // be opened or examined, directories, and files whose reading fails print
-// nothing.  `digest` is reset here, so one state serves a whole run.
-void FileHash(Digest& digest, const std::string& path);
+// nothing.  `digest` is reset here, so one state serves a whole run.  False
+// when the line could not be written.
+bool PrintFileDigest(sys::System& system, output::Output& out, Digest& digest,
+                     const std::string& path);
 
 #endif  // SUMBOX_DIGEST_FILE_HASH_H_

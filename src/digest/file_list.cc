@@ -6,8 +6,8 @@
 #include <iterator>
 #include <string_view>
 
-#include "core/sys.h"
-#include "digest/path_clean.h"
+#include "base/path_clean.h"
+#include "base/system_queries.h"
 #include "digest/pattern.h"
 
 namespace {
@@ -32,11 +32,11 @@ std::string JoinEntry(const std::string& clean_dir, const std::string& name) {
 // `out`.  A directory that cannot be listed contributes nothing.  Returns
 // false when a test finds the pattern malformed.  `names` is scratch space,
 // kept by the caller so its capacity is reused.
-bool ExpandInDirectory(const std::string& dir, const std::string& clean_dir,
+bool ExpandInDirectory(sys::System& system, const std::string& dir, const std::string& clean_dir,
                        const NamePattern& pattern, std::vector<std::string>* names,
                        std::vector<std::string>* out) {
   names->clear();
-  if (!sys::ListDirectory(dir, names)) return true;
+  if (!sys::ListDirectory(system, dir, names)) return true;
   for (const std::string& name : *names) {
     switch (pattern.Match(name)) {
       case MatchResult::kMalformed:
@@ -56,11 +56,11 @@ bool ExpandInDirectory(const std::string& dir, const std::string& clean_dir,
 //
 // Expansion goes level by level from the first wildcard component outward,
 // in a loop rather than by recursion, so no operand can exhaust the stack.
-void ExpandOperand(const std::string& operand, std::vector<std::string>* names,
-                   std::vector<std::string>* out) {
+void ExpandOperand(sys::System& system, const std::string& operand,
+                   std::vector<std::string>* names, std::vector<std::string>* out) {
   if (!HasWildcard(operand)) {
     struct stat st;
-    if (sys::Lstat(operand.c_str(), &st) == 0) out->push_back(operand);
+    if (system.Lstat(operand.c_str(), &st) == 0) out->push_back(operand);
     return;
   }
   const std::string_view text = operand;
@@ -84,7 +84,7 @@ void ExpandOperand(const std::string& operand, std::vector<std::string>* names,
   const std::string_view name_pattern =
       slash == std::string_view::npos ? first : first.substr(slash + 1);
   std::vector<std::string> found;
-  if (!ExpandInDirectory(dir, CleanPath(dir), NamePattern(name_pattern), names, &found)) return;
+  if (!ExpandInDirectory(system, dir, CleanPath(dir), NamePattern(name_pattern), names, &found)) return;
 
   // Each later component is matched in every directory the level below found.
   std::vector<std::string> next;
@@ -93,7 +93,7 @@ void ExpandOperand(const std::string& operand, std::vector<std::string>* names,
     const NamePattern pattern(text.substr(cuts[k] + 1, end - cuts[k] - 1));
     next.clear();
     for (const std::string& parent : found) {
-      if (!ExpandInDirectory(parent, parent, pattern, names, &next)) return;
+      if (!ExpandInDirectory(system, parent, parent, pattern, names, &next)) return;
     }
     found.swap(next);
   }
@@ -103,10 +103,11 @@ void ExpandOperand(const std::string& operand, std::vector<std::string>* names,
 
 }  // namespace
 
-std::vector<std::string> GetFileList(const std::vector<std::string>& operands) {
+std::vector<std::string> ExpandOperands(sys::System& system,
+                                        const std::vector<std::string>& operands) {
   std::vector<std::string> paths;
   std::vector<std::string> names;
-  for (const std::string& operand : operands) ExpandOperand(operand, &names, &paths);
+  for (const std::string& operand : operands) ExpandOperand(system, operand, &names, &paths);
   // std::string compares its bytes as unsigned values, a prefix first.
   std::sort(paths.begin(), paths.end());
   paths.erase(std::unique(paths.begin(), paths.end()), paths.end());

@@ -5,9 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "base/system.h"
+
 // Expands every operand, then sorts all results byte-wise and drops
 // repeats.  An operand that matches nothing, or is malformed, contributes
 // nothing; nothing is ever printed.
-std::vector<std::string> GetFileList(const std::vector<std::string>& operands);
+std::vector<std::string> ExpandOperands(sys::System& system,
+                                        const std::vector<std::string>& operands);
 
 #endif  // SUMBOX_DIGEST_FILE_LIST_H_

@@ -1,6 +1,6 @@
 #include "digest/pattern.h"
 
-#include "digest/utf8.h"
+#include "base/utf8.h"
 
 namespace {
 

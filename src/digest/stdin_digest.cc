@@ -4,10 +4,14 @@
 
 #include <cerrno>
 
-#include "core/digest.h"
-#include "core/output.h"
-#include "core/sys.h"
-#include "digest/stream_trimmer.h"
+#include "base/system_queries.h"
+
+void DigestSink::SaveState() {
+  if (!saved_) saved_.emplace(live_.algorithm());
+  saved_->CopyFrom(live_);
+}
+
+void DigestSink::RollBack() { live_.CopyFrom(*saved_); }
 
 namespace {
 
@@ -16,25 +20,27 @@ namespace {
 constexpr std::size_t kReadSize = std::size_t{128} * 1024;
 
 // In static storage: allocated, a buffer this large would get a mapping of its
-// own, two more system calls for a run on a three-byte input.
+// own, two more system calls for a run on a three-byte input.  The program
+// has one thread and reads standard input once.
 char g_buffer[kReadSize];
 
 }  // namespace
 
-void DigestStandardInput(std::size_t position) {
-  DigestSink digest(position);
+bool PrintStandardInputDigest(sys::System& system, output::Output& out, Algorithm algorithm) {
+  DigestSink digest(algorithm);
   StreamTrimmer trimmer(digest);
   for (;;) {
-    const ssize_t n = sys::Read(STDIN_FILENO, g_buffer, kReadSize);
+    const ssize_t n = system.Read(STDIN_FILENO, g_buffer, kReadSize);
     // A caller may hand over a non-blocking descriptor: no data yet is not
     // the end of the input.
-    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && sys::WaitUntilReadable(STDIN_FILENO))
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) &&
+        sys::WaitUntilReadable(system, STDIN_FILENO))
       continue;
     // After a read error the digest would be of part of the input: print none.
-    if (n < 0) return;
+    if (n < 0) return true;
     if (n == 0) break;
     trimmer.Feed(std::string_view(g_buffer, static_cast<std::size_t>(n)));
   }
   trimmer.Finish();
-  output::PrintUnit(HexEncode(digest.Sum()) + "\n");
+  return out.PrintUnit(HexEncode(digest.Sum()) + "\n");
 }

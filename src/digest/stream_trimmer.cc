@@ -2,13 +2,6 @@
 
 #include "digest/trim.h"
 
-void DigestSink::SaveState() {
-  if (!saved_) saved_.emplace(position_);
-  saved_->CopyFrom(live_);
-}
-
-void DigestSink::RollBack() { live_.CopyFrom(*saved_); }
-
 namespace {
 
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }

@@ -4,11 +4,8 @@
 #define SUMBOX_DIGEST_STREAM_TRIMMER_H_
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
-
-#include "core/digest.h"
 
 // Where a StreamTrimmer puts the bytes it keeps.
 class TrimSink {
@@ -19,25 +16,6 @@ class TrimSink {
   virtual void SaveState() = 0;
   // Returns the message to what SaveState() remembered.
   virtual void RollBack() = 0;
-};
-
-// A sink that digests what it is given.
-class DigestSink : public TrimSink {
- public:
-  // `position` is an index into CommandNames.
-  explicit DigestSink(std::size_t position) : position_(position), live_(position) {}
-
-  void Append(std::string_view bytes) override { live_.Write(bytes); }
-  void SaveState() override;
-  void RollBack() override;
-
-  // The digest bytes of the message.
-  std::string Sum() { return live_.Sum(); }
-
- private:
-  std::size_t position_;
-  Digest live_;
-  std::optional<Digest> saved_;  // made on first use: most inputs never need it
 };
 
 // Passes on to a sink exactly TrimWhiteSpace(everything fed), with the input

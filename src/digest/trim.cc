@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "digest/utf8.h"
+#include "base/utf8.h"
 
 bool IsWhiteSpace(char32_t code_point) {
   switch (code_point) {

@@ -1,8 +1,8 @@
 #include "install/absolute_dir.h"
 
-#include "digest/path_clean.h"
+#include "base/path_clean.h"
 
-std::optional<std::string> CurrentDirectory(const char* pwd, const DirectoryProbe& probe) {
+std::optional<std::string> FindCurrentDirectory(const char* pwd, const DirectoryProbe& probe) {
   if (pwd != nullptr && pwd[0] == '/') {
     const std::string candidate = pwd;
     const std::optional<bool> same = probe.same_file_as_dot(candidate);
@@ -15,7 +15,7 @@ std::optional<std::string> CurrentDirectory(const char* pwd, const DirectoryProb
 std::optional<std::string> MakeAbsolute(std::string_view arg, const char* pwd,
                                         const DirectoryProbe& probe) {
   if (!arg.empty() && arg[0] == '/') return CleanPath(arg);
-  std::optional<std::string> cwd = CurrentDirectory(pwd, probe);
+  std::optional<std::string> cwd = FindCurrentDirectory(pwd, probe);
   if (!cwd) return std::nullopt;
   *cwd += '/';
   *cwd += arg;

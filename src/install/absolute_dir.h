@@ -22,7 +22,7 @@ struct DirectoryProbe {
 // answer.  Nothing when PWD begins with "/" but "." cannot be examined, or
 // when the system cannot tell.  PWD is preferred so that a directory entered
 // through a symbolic link keeps the name it was entered by.
-std::optional<std::string> CurrentDirectory(const char* pwd, const DirectoryProbe& probe);
+std::optional<std::string> FindCurrentDirectory(const char* pwd, const DirectoryProbe& probe);
 
 // `arg` cleaned lexically when it begins with "/"; otherwise the current
 // directory + "/" + `arg`, cleaned.  The current directory is only looked up

@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "core/output.h"
 // Generated at configure time from the SUMBOX_MAKER_* cache variables.
 #include "sumbox_maker.h"
 
@@ -16,6 +15,9 @@ constexpr std::string_view kLines[] = {kWebsite, kRule, kMessaging, kEmail, kRul
 
 }  // namespace
 
-void AuthorInformation() {
-  for (std::string_view line : kLines) output::PrintUnit(line);
+bool PrintMakerBanner(output::Output& out) {
+  for (std::string_view line : kLines) {
+    if (!out.PrintUnit(line)) return false;
+  }
+  return true;
 }

@@ -2,7 +2,10 @@
 #ifndef SUMBOX_INSTALL_BANNER_H_
 #define SUMBOX_INSTALL_BANNER_H_
 
-// Prints the five banner lines to standard output.
-void AuthorInformation();
+#include "base/output.h"
+
+// Prints the five banner lines to standard output.  False when a line could
+// not be written.
+bool PrintMakerBanner(output::Output& out);
 
 #endif  // SUMBOX_INSTALL_BANNER_H_

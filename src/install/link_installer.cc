@@ -2,13 +2,11 @@
 
 #include <sys/stat.h>
 
-#include <cstdlib>
 #include <optional>
 #include <string>
 
+#include "base/system_queries.h"
 #include "core/command_table.h"
-#include "core/output.h"
-#include "core/sys.h"
 #include "install/absolute_dir.h"
 
 namespace {
@@ -17,19 +15,15 @@ bool SameFile(const struct stat& a, const struct stat& b) {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-DirectoryProbe SystemProbe() {
+DirectoryProbe SystemProbe(sys::System& system) {
   DirectoryProbe probe;
-  probe.same_file_as_dot = [](const std::string& pwd) -> std::optional<bool> {
+  probe.same_file_as_dot = [&system](const std::string& pwd) -> std::optional<bool> {
     struct stat dot {};
-    if (sys::Stat(".", &dot) != 0) return std::nullopt;
+    if (system.Stat(".", &dot) != 0) return std::nullopt;
     struct stat named {};
-    return sys::Stat(pwd.c_str(), &named) == 0 && SameFile(dot, named);
+    return system.Stat(pwd.c_str(), &named) == 0 && SameFile(dot, named);
   };
-  probe.system_current_directory = []() -> std::optional<std::string> {
-    std::string dir;
-    if (!sys::GetCurrentDirectory(&dir)) return std::nullopt;
-    return dir;
-  };
+  probe.system_current_directory = [&system] { return sys::CurrentDirectory(system); };
   return probe;
 }
 
@@ -45,19 +39,22 @@ std::string LinkMessage(const std::string& link, const std::string& executable, 
 
 }  // namespace
 
-void InstallShortcut(std::string_view directory) {
-  const std::string executable = sys::ExecutablePath();
-  if (executable.empty()) return;
-  const std::optional<std::string> dir = MakeAbsolute(directory, std::getenv("PWD"), SystemProbe());
-  if (!dir) return;
+bool InstallCommandLinks(sys::System& system, output::Output& out, std::string_view directory) {
+  const std::string executable = sys::ExecutablePath(system);
+  if (executable.empty()) return true;
+  const std::optional<std::string> dir =
+      MakeAbsolute(directory, system.GetEnv("PWD"), SystemProbe(system));
+  if (!dir) return true;
   struct stat st {};
-  if (sys::Stat(dir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  if (system.Stat(dir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
 
-  for (std::string_view name : CommandNames) {
-    const std::string link = LinkPath(*dir, name);
+  for (const Command& command : kCommands) {
+    const std::string link = LinkPath(*dir, command.name);
     // Never replaces an existing entry: a name already taken is reported as
     // a failure and left alone.
-    const bool created = sys::Link(executable.c_str(), link.c_str()) == 0;
-    output::PrintUnit(LinkMessage(link, executable, created));
+    const bool created = system.Link(executable.c_str(), link.c_str()) == 0;
+    // A report that cannot be written ends the run before the next link.
+    if (!out.PrintUnit(LinkMessage(link, executable, created))) return false;
   }
+  return true;
 }

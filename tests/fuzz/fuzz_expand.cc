@@ -20,8 +20,9 @@
 #include <string_view>
 #include <vector>
 
+#include "base/path_clean.h"
+#include "base/real_system.h"
 #include "digest/file_list.h"
-#include "digest/path_clean.h"
 #include "digest/pattern.h"
 #include "fuzz_util.h"
 
@@ -124,13 +125,14 @@ void CheckOperand(const std::string& operand, const std::vector<std::string>& pa
 }
 
 void Check(const std::vector<std::string>& operands) {
-  const std::vector<std::string> paths = GetFileList(operands);
+  sys::RealSystem system;
+  const std::vector<std::string> paths = ExpandOperands(system, operands);
   for (std::size_t i = 1; i < paths.size(); ++i) FUZZ_CHECK(ByteLess(paths[i - 1], paths[i]));
 
   // Each operand is expanded on its own; the list is their union.
   std::vector<std::string> all;
   for (const std::string& operand : operands) {
-    const std::vector<std::string> own = GetFileList({operand});
+    const std::vector<std::string> own = ExpandOperands(system, {operand});
     CheckOperand(operand, own);
     all.insert(all.end(), own.begin(), own.end());
   }

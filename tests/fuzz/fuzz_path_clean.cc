@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "digest/path_clean.h"
+#include "base/path_clean.h"
 #include "fuzz_util.h"
 
 namespace {

@@ -15,6 +15,7 @@
 
 #include "core/command_table.h"
 #include "core/digest.h"
+#include "digest/stdin_digest.h"
 #include "digest/stream_trimmer.h"
 #include "digest/trim.h"
 #include "fuzz_util.h"
@@ -61,7 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   const auto control = static_cast<unsigned char>(input[0]);
   const std::size_t hold_limit =
       (control & 0xE0) == 0xE0 ? StreamTrimmer::kDefaultHoldLimit : control & 7u;
-  const std::size_t position = ((control >> 3) & 0xFu) % CommandNames.size();
+  const Command& command = kCommands[((control >> 3) & 0xFu) % kCommands.size()];
   const std::size_t size_count = static_cast<unsigned char>(input[1]) & 7u;
   input.remove_prefix(2);
   std::vector<std::size_t> sizes;
@@ -77,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       expected.empty() ? data.size() : static_cast<std::size_t>(expected.data() - data.data());
 
   RecordingSink recorder;
-  DigestSink digest(position);
+  DigestSink digest(command.algorithm);
   TeeSink tee(recorder, digest);
   StreamTrimmer trimmer(tee, hold_limit);
   // Empty pieces are fed too, but some size must move on.
@@ -95,6 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   }
   trimmer.Finish();
   FUZZ_CHECK(recorder.message == expected);
-  FUZZ_CHECK(HexEncode(digest.Sum()) == StrHash(CommandNames[position], expected));
+  FUZZ_CHECK(HexEncode(digest.Sum()) == ComputeHexDigest(command.algorithm, expected));
   return 0;
 }

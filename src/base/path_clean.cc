@@ -1,4 +1,4 @@
-#include "digest/path_clean.h"
+#include "base/path_clean.h"
 
 std::string CleanPath(std::string_view path) {
   const bool rooted = !path.empty() && path[0] == '/';

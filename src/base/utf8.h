@@ -1,7 +1,7 @@
 // Strict UTF-8 decoding (RFC 3629): no overlong forms, no surrogates, nothing
 // above U+10FFFF.
-#ifndef SUMBOX_DIGEST_UTF8_H_
-#define SUMBOX_DIGEST_UTF8_H_
+#ifndef SUMBOX_BASE_UTF8_H_
+#define SUMBOX_BASE_UTF8_H_
 
 #include <cstddef>
 #include <string_view>
@@ -16,4 +16,4 @@ struct Utf8Char {
 // byte that does not begin a well-formed sequence is taken alone, as invalid.
 Utf8Char DecodeUtf8(std::string_view text);
 
-#endif  // SUMBOX_DIGEST_UTF8_H_
+#endif  // SUMBOX_BASE_UTF8_H_

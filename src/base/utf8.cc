@@ -1,4 +1,4 @@
-#include "digest/utf8.h"
+#include "base/utf8.h"
 
 Utf8Char DecodeUtf8(std::string_view text) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };

@@ -6,8 +6,8 @@
 // run with an illegal instruction), OPENSSL_CONF, OPENSSL_MODULES and more.
 // So that no variable but PWD can change a digest, an exit status or the
 // output, every other entry is dropped before any library initialiser runs.
-#ifndef SUMBOX_CORE_ENVIRONMENT_H_
-#define SUMBOX_CORE_ENVIRONMENT_H_
+#ifndef SUMBOX_BASE_ENVIRONMENT_H_
+#define SUMBOX_BASE_ENVIRONMENT_H_
 
 #include <string_view>
 
@@ -22,4 +22,4 @@ bool KeepsEnvironmentEntry(std::string_view entry);
 // C library, which may adopt the array only later, sees the same entries.
 void DropForeignEnvironment(char** envp);
 
-#endif  // SUMBOX_CORE_ENVIRONMENT_H_
+#endif  // SUMBOX_BASE_ENVIRONMENT_H_

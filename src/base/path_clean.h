@@ -1,6 +1,6 @@
 // Lexical path cleaning: purely textual, never looks at the file system.
-#ifndef SUMBOX_DIGEST_PATH_CLEAN_H_
-#define SUMBOX_DIGEST_PATH_CLEAN_H_
+#ifndef SUMBOX_BASE_PATH_CLEAN_H_
+#define SUMBOX_BASE_PATH_CLEAN_H_
 
 #include <string>
 #include <string_view>
@@ -12,4 +12,4 @@
 // So "a//b/./c/" -> "a/b/c", "a/../../b" -> "../b", "/a/../.." -> "/".
 std::string CleanPath(std::string_view path);
 
-#endif  // SUMBOX_DIGEST_PATH_CLEAN_H_
+#endif  // SUMBOX_BASE_PATH_CLEAN_H_
