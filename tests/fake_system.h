@@ -1,8 +1,8 @@
 // A system for in-process tests: the real one, except where a test sets a
 // hook.  Each hook replaces one attempt of its call (so a hook that fails
 // with EINTR shows whether the caller repeats it); the Pass* members reach
-// the real call from inside a hook.  Writes to standard output are captured
-// unless a write hook is set.
+// the real call from inside a hook.  Writes to standard output and standard
+// error are captured unless a write hook is set.
 #ifndef SUMBOX_TESTS_FAKE_SYSTEM_H_
 #define SUMBOX_TESTS_FAKE_SYSTEM_H_
 
@@ -36,15 +36,19 @@ class FakeSystem : public sys::RealSystem {
   // The environment the run sees; nothing else of the test's own.
   std::map<std::string, std::string> environment;
 
-  // What was written to standard output.
+  // What was written to standard output and standard error.
   std::string stdout_text;
+  std::string stderr_text;
 
   int PassOpen(const char* path, int flags) { return RealSystem::RawOpen(path, flags); }
   ssize_t PassRead(int fd, void* buf, std::size_t count) {
     return RealSystem::RawRead(fd, buf, count);
   }
+  // Captures what goes to standard output and standard error.
   ssize_t PassWrite(int fd, const void* buf, std::size_t count) {
-    return RealSystem::RawWrite(fd, buf, count);
+    if (fd != STDOUT_FILENO && fd != STDERR_FILENO) return RealSystem::RawWrite(fd, buf, count);
+    (fd == STDOUT_FILENO ? stdout_text : stderr_text).append(static_cast<const char*>(buf), count);
+    return static_cast<ssize_t>(count);
   }
   int PassClose(int fd) { return RealSystem::Close(fd); }
   int PassFstat(int fd, struct stat* st) { return RealSystem::RawFstat(fd, st); }
@@ -69,10 +73,7 @@ class FakeSystem : public sys::RealSystem {
     return read ? read(fd, buf, count) : RealSystem::RawRead(fd, buf, count);
   }
   ssize_t RawWrite(int fd, const void* buf, std::size_t count) override {
-    if (write) return write(fd, buf, count);
-    if (fd != STDOUT_FILENO) return RealSystem::RawWrite(fd, buf, count);
-    stdout_text.append(static_cast<const char*>(buf), count);
-    return static_cast<ssize_t>(count);
+    return write ? write(fd, buf, count) : PassWrite(fd, buf, count);
   }
   int RawFstat(int fd, struct stat* st) override {
     return fstat ? fstat(fd, st) : RealSystem::RawFstat(fd, st);

@@ -1,0 +1,117 @@
+// How a whole run ends, in-process: the status it returns for main to carry
+// out, and that a result which cannot be written stops the run.
+#include "core/dispatch.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "e2e_util.h"
+#include "fake_system.h"
+
+namespace {
+
+using sys::RunEnding;
+
+RunEnding RunWith(FakeSystem& system, std::vector<const char*> argv) {
+  return Run(system, static_cast<int>(argv.size()), argv.data());
+}
+
+TEST(RunTest, OptionsDecideTheStatusBeforeAnyMode) {
+  const struct {
+    std::vector<const char*> argv;
+    RunEnding ending;
+    std::string err_starts_with;
+  } cases[] = {
+      {{"md5sum", "-x"}, RunEnding::Exit(2), "flag provided but not defined: -x\nUsage of md5sum:"},
+      {{"md5sum", "-author=yes"}, RunEnding::Exit(2), "invalid boolean value \"yes\""},
+      {{"md5sum", "--help"}, RunEnding::Exit(0), "Usage of md5sum:"},
+      {{"sumbox"}, RunEnding::Exit(0), ""},  // no command name: nothing to do
+  };
+  for (const auto& c : cases) {
+    FakeSystem system;
+    system.executable_path = "/x/sumbox";
+    EXPECT_EQ(RunWith(system, c.argv), c.ending) << c.argv[1];
+    EXPECT_EQ(system.stderr_text.substr(0, c.err_starts_with.size()), c.err_starts_with);
+    EXPECT_EQ(system.stdout_text, "");
+  }
+}
+
+// Standard output fails with `error` from its `fail_from`-th write on.
+void FailStdoutFrom(FakeSystem& system, int fail_from, int error) {
+  system.write = [&system, fail_from, error, writes = 0](int fd, const void* buf,
+                                                         std::size_t count) mutable -> ssize_t {
+    if (fd != STDOUT_FILENO) return system.PassWrite(fd, buf, count);
+    if (++writes >= fail_from) {
+      errno = error;
+      return -1;
+    }
+    return system.PassWrite(fd, buf, count);
+  };
+}
+
+TEST(RunTest, AFailedWriteStopsTheRunAndSaysHowItEnds) {
+  e2e::TempDir dir;
+  for (const char* name : {"a", "b", "c"}) dir.WriteFile(name, name);
+  const std::string operand = dir.Path("*");
+  const struct {
+    int error;
+    RunEnding ending;
+    const char* err;
+  } cases[] = {
+      {EPIPE, RunEnding::Sigpipe(), ""},
+      {ENOSPC, RunEnding::Exit(1), "write error: No space left on device\n"},
+      {EIO, RunEnding::Exit(1), "write error: Input/output error\n"},
+  };
+  for (const auto& c : cases) {
+    FakeSystem system;
+    system.executable_path = "/x/sha256sum";
+    int opens = 0;
+    system.open = [&](const char* path, int flags) {
+      ++opens;
+      return system.PassOpen(path, flags);
+    };
+    FailStdoutFrom(system, 2, c.error);
+    EXPECT_EQ(RunWith(system, {"sha256sum", operand.c_str()}), c.ending) << c.error;
+    EXPECT_EQ(system.stderr_text, c.err);
+    // The directory listing, a and b: c is never opened once b's line failed.
+    EXPECT_EQ(opens, 3) << c.error;
+    EXPECT_EQ(system.stdout_text.substr(64), "  " + dir.Path("a") + "\n");
+  }
+}
+
+TEST(RunTest, InstallerStopsLinkingWhenAReportCannotBeWritten) {
+  e2e::TempDir dir;
+  dir.MakeDir("bin");
+  FakeSystem system;
+  system.executable_path = dir.Path("sumbox");
+  int links = 0;
+  system.link = [&](const char*, const char*) {
+    ++links;
+    errno = EEXIST;
+    return -1;
+  };
+  FailStdoutFrom(system, 3, ENOSPC);
+  const std::string bin = dir.Path("bin");
+  EXPECT_EQ(RunWith(system, {"sumbox", "-install", bin.c_str()}), RunEnding::Exit(1));
+  EXPECT_EQ(links, 3);
+  EXPECT_EQ(system.stderr_text, "write error: No space left on device\n");
+}
+
+TEST(RunTest, BannerStopsAtTheFirstLineThatCannotBeWritten) {
+  FakeSystem system;
+  int writes = 0;
+  system.write = [&](int fd, const void* buf, std::size_t count) -> ssize_t {
+    if (fd != STDOUT_FILENO) return system.PassWrite(fd, buf, count);
+    ++writes;
+    errno = EPIPE;
+    return -1;
+  };
+  EXPECT_EQ(RunWith(system, {"md5sum", "-author"}), RunEnding::Sigpipe());
+  EXPECT_EQ(writes, 1);
+}
+
+}  // namespace
