@@ -1,5 +1,6 @@
-#include <csignal>
 #include <cerrno>
+#include <csignal>
+#include <new>
 
 #include "base/environment.h"
 #include "base/output.h"
@@ -35,7 +36,18 @@ int main(int argc, char** argv) {
   // A write to a closed pipe then fails with EPIPE and each writer decides:
   // standard output ends the run by SIGPIPE, standard error goes on.
   system.IgnoreSignal(SIGPIPE);
-  const sys::RunEnding ending = Run(system, argc, argv);
+  // A write past the file-size limit then fails with EFBIG and is reported
+  // like a full disk, instead of killing the run without a word.
+  system.IgnoreSignal(SIGXFSZ);
+  sys::RunEnding ending;
+  try {
+    ending = Run(system, argc, argv);
+  } catch (const std::bad_alloc&) {
+    // From the C++ allocator or from libcrypto (see Digest): a run that
+    // cannot finish must not look like one that did.
+    output::Output(system).PrintError("out of memory\n");
+    return 1;
+  }
   if (ending.by_sigpipe) {
     system.EndBySignal(SIGPIPE);
     output::Output(system).PrintWriteError(EPIPE);  // the signal could not end it

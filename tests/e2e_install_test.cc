@@ -194,16 +194,25 @@ TEST_F(InstallTest, SymlinkToDirectoryKeepsTheArgumentsName) {
   EXPECT_TRUE(IsLinkToProgram(root_ + "/real/md5sum"));
 }
 
-TEST_F(InstallTest, NoDirectoryNoOutput) {
+TEST_F(InstallTest, NoDirectoryMakesNoLinksAndSaysWhy) {
   tmp_.WriteFile("file", "x");
   fs::create_symlink(root_ + "/gone", root_ + "/dangling");
   const std::set<std::string> before = Tree(root_);
-  for (const std::string& arg : {root_ + "/file", root_ + "/file/", std::string("file"),
-                                 root_ + "/gone", root_ + "/dangling"}) {
-    e2e::Result r = Run({"-install", arg}, root_, {{"PWD", root_}});
-    EXPECT_EQ(r.out, "") << arg;
-    EXPECT_EQ(r.err, "") << arg;
-    EXPECT_EQ(r.exit_code, 0) << arg;
+  const struct {
+    std::string arg;
+    const char* reason;
+  } cases[] = {
+      {root_ + "/file", "Not a directory"},
+      {root_ + "/file/", "Not a directory"},
+      {"file", "Not a directory"},
+      {root_ + "/gone", "No such file or directory"},
+      {root_ + "/dangling", "No such file or directory"},
+  };
+  for (const auto& c : cases) {
+    e2e::Result r = Run({"-install", c.arg}, root_, {{"PWD", root_}});
+    EXPECT_EQ(r.out, "") << c.arg;
+    EXPECT_EQ(r.err, "cannot make the command links in " + c.arg + ": " + c.reason + "\n");
+    EXPECT_EQ(r.exit_code, 1) << c.arg;
   }
   EXPECT_EQ(Tree(root_), before);
 }

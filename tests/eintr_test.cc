@@ -72,7 +72,7 @@ TEST(EintrTest, PrintFileDigestRepeatsOpenStatusAndRead) {
     return read_eintr.Fail() ? -1 : system.PassRead(fd, buf, count);
   };
   output::Output out(system);
-  EXPECT_TRUE(PrintFileDigest(system, out, digest, path));
+  EXPECT_TRUE(PrintFileDigest(system, out, digest, path.c_str()));
 
   EXPECT_EQ(system.stdout_text, ComputeHexDigest(Algorithm::kSha256, content) + "  " + path + "\n");
   ExpectInterrupted(open_eintr, 2, "open");
@@ -93,7 +93,7 @@ TEST(EintrTest, ExpandOperandsRepeatsLstatAndDirectoryOpen) {
   system.open = [&](const char* p, int flags) {
     return open_eintr.Fail() ? -1 : system.PassOpen(p, flags);
   };
-  EXPECT_EQ(ExpandOperands(system, {dir.Path("a.txt"), dir.Path("sub/*")}),
+  EXPECT_EQ(ExpandOperands(system, {dir.Path("a.txt"), dir.Path("sub/*")}).paths.ToStrings(),
             (std::vector<std::string>{dir.Path("a.txt"), CleanPath(dir.Path("sub/x")),
                                       CleanPath(dir.Path("sub/y"))}));
   ExpectInterrupted(lstat_eintr, 2, "lstat");

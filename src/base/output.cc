@@ -45,6 +45,13 @@ void Output::PrintError(std::string_view text) {
   (void)WriteAll(system_, STDERR_FILENO, text);
 }
 
+void Output::Fail(std::string_view message) {
+  std::string line(message);
+  line += '\n';
+  PrintError(line);
+  if (ending_ == sys::RunEnding::Exit(0)) ending_ = sys::RunEnding::Exit(1);
+}
+
 void Output::PrintWriteError(int error) {
   std::string message = "write error: ";
   message += std::strerror(error);

@@ -37,7 +37,11 @@ class Output {
   // Reports a failed write to standard output on standard error.
   void PrintWriteError(int error);
 
-  // Exit status 0 until a PrintUnit failed.
+  // Reports on standard error, as one line, why the run cannot go on as it
+  // should; the run then ends with status 1.
+  void Fail(std::string_view message);
+
+  // Exit status 0 until a PrintUnit failed or Fail() was called.
   sys::RunEnding ending() const { return ending_; }
 
  private:

@@ -95,24 +95,29 @@ std::string ExecutablePath(System& system) {
 #endif
 }
 
-bool ListDirectory(System& system, const std::string& path, std::vector<std::string>* names) {
-  const int fd = system.Open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
+int ListDirectory(System& system, const char* path,
+                  const std::function<bool(std::string_view name)>& each) {
+  const int fd = system.Open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
   DIR* dir = system.OpenDirectory(fd);
   if (dir == nullptr) {
+    const int error = errno;
     system.Close(fd);
-    return false;
+    return error;
   }
   for (;;) {
-    errno = 0;
     const dirent* entry = system.ReadDirectory(dir);
-    if (entry == nullptr) break;  // the end, or a failure part-way: keep what we have
+    if (entry == nullptr) break;  // the end, or a failure part-way
     const char* name = entry->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-    names->emplace_back(name);
+    if (!each(name)) break;
   }
   system.CloseDirectory(dir);
-  return true;
+  return 0;
+}
+
+bool IsResourceExhaustion(int error) {
+  return error == EMFILE || error == ENFILE || error == ENOMEM;
 }
 
 }  // namespace sys

@@ -2,10 +2,10 @@
 #ifndef SUMBOX_BASE_SYSTEM_QUERIES_H_
 #define SUMBOX_BASE_SYSTEM_QUERIES_H_
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "base/system.h"
 
@@ -28,10 +28,16 @@ std::optional<std::string> CurrentDirectory(System& system);
 // unless an entry named with it exists.
 std::string ExecutablePath(System& system);
 
-// Appends the names of the entries of the directory at `path`, except "." and
-// "..", to `names`.  Returns false when the directory cannot be opened; a
-// listing that fails part-way keeps the names read so far and returns true.
-bool ListDirectory(System& system, const std::string& path, std::vector<std::string>* names);
+// Hands `each` the name of every entry of the directory at `path` but "."
+// and "..", until it returns false.  Returns 0, or the error number of an
+// open that failed.  A listing that fails part-way ends there, as if the
+// directory held no more entries.
+int ListDirectory(System& system, const char* path,
+                  const std::function<bool(std::string_view name)>& each);
+
+// Whether an open failed for want of descriptors or memory rather than
+// because of the file: the run cannot go on as it should.
+bool IsResourceExhaustion(int error);
 
 }  // namespace sys
 

@@ -1,6 +1,7 @@
 #include "core/digest.h"
 
 #include <openssl/crypto.h>
+#include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/md5.h>
 #include <openssl/objects.h>
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <new>
 
 
 namespace {
@@ -39,7 +41,7 @@ struct Direct {
         EVP_MD_meth_set_app_datasize(md, static_cast<int>(sizeof(State))) != 1 ||
         EVP_MD_meth_set_init(md, DoInit) != 1 || EVP_MD_meth_set_update(md, DoUpdate) != 1 ||
         EVP_MD_meth_set_final(md, DoFinal) != 1) {
-      std::abort();
+      throw std::bad_alloc();  // they fail only when memory runs out
     }
     return md;
   }
@@ -57,12 +59,18 @@ using Sha512 = Direct<SHA512_CTX, SHA512_Init, SHA512_Update, SHA512_Final>;
 #define SUMBOX_DIRECT(Type, nid, block, size) nullptr
 #endif
 
-// The method from libcrypto's default provider.  Every algorithm is there;
-// without it no result can be trusted.
+// Ends libcrypto's part of the run after a failure: out of memory, or a
+// library so broken that no result could be trusted.
+[[noreturn]] void CryptoFailed() {
+  if (ERR_GET_REASON(ERR_peek_last_error()) == ERR_R_MALLOC_FAILURE) throw std::bad_alloc();
+  std::abort();
+}
+
+// The method from libcrypto's default provider, where every algorithm is.
 const EVP_MD* Fetch(const char* name) {
   InitCrypto();
   const EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
-  if (md == nullptr) std::abort();
+  if (md == nullptr) CryptoFailed();
   return md;
 }
 
@@ -121,8 +129,9 @@ const EVP_MD* Method(Algorithm algorithm) {
 
 #undef SUMBOX_DIRECT
 
+// libcrypto's digest calls fail only when it cannot allocate memory.
 void Check(int ok) {
-  if (ok != 1) std::abort();  // only on allocation failure inside libcrypto
+  if (ok != 1) throw std::bad_alloc();
 }
 
 }  // namespace
@@ -135,12 +144,12 @@ void InitCrypto() {
                                    OPENSSL_INIT_NO_ADD_ALL_DIGESTS | OPENSSL_INIT_NO_ATEXIT,
                                nullptr) == 1;
   }();
-  if (!initialised) std::abort();
+  if (!initialised) CryptoFailed();
 }
 
 Digest::Digest(Algorithm algorithm) : algorithm_(algorithm), ctx_(EVP_MD_CTX_new()) {
   const EVP_MD* md = Method(algorithm);
-  if (ctx_ == nullptr) std::abort();
+  if (ctx_ == nullptr) throw std::bad_alloc();
   Check(EVP_DigestInit_ex2(ctx_, md, nullptr));
 }
 

@@ -15,7 +15,9 @@ struct evp_md_ctx_st;
 void InitCrypto();
 
 // An incremental digest.  Each algorithm's method is made or fetched from
-// libcrypto once per run, when first used, and shared by every state.
+// libcrypto once per run, when first used, and shared by every state.  When
+// libcrypto cannot allocate memory, its members throw std::bad_alloc, as
+// the C++ allocator does.
 class Digest {
  public:
   explicit Digest(Algorithm algorithm);

@@ -1,5 +1,7 @@
 #include "core/dispatch.h"
 
+#include <cstring>
+
 #include "core/digest.h"
 #include "core/program_name.h"
 #include "core/startup.h"
@@ -19,15 +21,20 @@ CommandChoice ChooseCommand(std::string_view program_name,
 
 namespace {
 
-// Digests every path the operands expand to; false when a line could not
-// be written.
+// Digests every path the operands expand to; false when the run had to stop.
 bool PrintFileDigests(sys::System& system, output::Output& out, Algorithm algorithm,
                       const std::vector<std::string>& operands) {
-  const std::vector<std::string> paths = ExpandOperands(system, operands);
+  const Expansion expansion = ExpandOperands(system, operands);
+  if (expansion.exhausted) {
+    out.Fail("cannot open " + expansion.exhausted->path + ": " +
+             std::strerror(expansion.exhausted->error));
+    return false;
+  }
+  const PathList& paths = expansion.paths;
   if (paths.empty()) return true;
   Digest digest(algorithm);  // one state, reset for each file
-  for (const std::string& path : paths) {
-    if (!PrintFileDigest(system, out, digest, path)) return false;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (!PrintFileDigest(system, out, digest, paths[i])) return false;
   }
   return true;
 }
@@ -44,7 +51,7 @@ sys::RunEnding RunMode(sys::System& system, output::Output& out, ParsedOptions o
     return out.ending();
   }
   std::vector<std::string>& operands = options.operands;
-  const CommandChoice choice = ChooseCommand(ReadProgramName(system), operands);
+  const CommandChoice choice = ChooseCommand(ReadProgramName(system, options.invoked_as), operands);
   if (choice.command == nullptr) return out.ending();
   if (choice.took_first_operand) operands.erase(operands.begin());
 

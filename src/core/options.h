@@ -17,6 +17,8 @@ struct ParsedOptions {
   bool author = false;
   std::string install;
   std::vector<std::string> operands;
+  // The first element of the argument vector, exactly as passed.
+  std::string invoked_as;
   // Text for standard error when the outcome is not kRun: the message (if
   // any) and the usage text.
   std::string diagnostics;

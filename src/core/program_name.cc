@@ -20,6 +20,7 @@ std::string ProgramNameFromPath(std::string_view path) {
   return std::string(base);
 }
 
-std::string ReadProgramName(sys::System& system) {
-  return ProgramNameFromPath(sys::ExecutablePath(system));
+std::string ReadProgramName(sys::System& system, std::string_view invoked_as) {
+  const std::string path = sys::ExecutablePath(system);
+  return ProgramNameFromPath(path.empty() ? invoked_as : std::string_view(path));
 }

@@ -14,7 +14,9 @@
 std::string ProgramNameFromPath(std::string_view executable_path);
 
 // The program name of the running executable, from the system's record of
-// the path it was started through (never from argv[0]).
-std::string ReadProgramName(sys::System& system);
+// the path it was started through.  Only when the system cannot tell (no
+// /proc, a path longer than it reports) does `invoked_as`, the first element
+// of the argument vector, stand in for that path.
+std::string ReadProgramName(sys::System& system, std::string_view invoked_as);
 
 #endif  // SUMBOX_CORE_PROGRAM_NAME_H_

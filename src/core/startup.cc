@@ -10,5 +10,7 @@ ParsedOptions ParseArguments(int argc, const char* const* argv) {
     usage_name = argv[0];
     args.assign(argv + 1, argv + argc);
   }
-  return ParseOptions(args, usage_name);
+  ParsedOptions options = ParseOptions(args, usage_name);
+  options.invoked_as = usage_name;
+  return options;
 }

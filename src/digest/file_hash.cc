@@ -3,6 +3,12 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+#include "base/system_queries.h"
 
 namespace {
 
@@ -30,10 +36,13 @@ bool DigestDescriptor(sys::System& system, int fd, Digest& digest) {
 
 }  // namespace
 
-bool PrintFileDigest(sys::System& system, output::Output& out, Digest& digest,
-                     const std::string& path) {
-  const int fd = system.Open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return true;
+bool PrintFileDigest(sys::System& system, output::Output& out, Digest& digest, const char* path) {
+  const int fd = system.Open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (!sys::IsResourceExhaustion(errno)) return true;
+    out.Fail(std::string("cannot open ") + path + ": " + std::strerror(errno));
+    return false;
+  }
   struct stat st;
   if (system.Fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
     system.Close(fd);
@@ -50,11 +59,12 @@ bool PrintFileDigest(sys::System& system, output::Output& out, Digest& digest,
   if (!complete) return true;
 
   const std::string hex = HexEncode(digest.Sum());
+  const std::string_view shown = path;
   std::string line;
-  line.reserve(hex.size() + 2 + path.size() + 1);
+  line.reserve(hex.size() + 2 + shown.size() + 1);
   line += hex;
   line += "  ";
-  line += path;
+  line += shown;
   line += '\n';
   return out.PrintUnit(line);
 }

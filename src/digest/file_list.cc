@@ -2,8 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <iterator>
 #include <string_view>
 
 #include "base/path_clean.h"
@@ -16,39 +14,32 @@ namespace {
 // the expansion at this level fails, so the operand yields nothing.
 constexpr std::size_t kNestingLimit = 10000;
 
-// What CleanPath(dir + "/" + name) gives when `clean_dir` is already clean and
-// `name` is a directory entry (never "", "." or "..", never holding "/").
-std::string JoinEntry(const std::string& clean_dir, const std::string& name) {
-  if (clean_dir == ".") return name;
-  std::string path;
-  path.reserve(clean_dir.size() + 1 + name.size());
-  path += clean_dir;
-  if (clean_dir != "/") path += '/';
-  path += name;
-  return path;
-}
+enum class Outcome { kListed, kMalformed, kExhausted };
 
-// Appends the path of each entry of `dir` whose name matches `pattern` to
-// `out`.  A directory that cannot be listed contributes nothing.  Returns
-// false when a test finds the pattern malformed.  `names` is scratch space,
-// kept by the caller so its capacity is reused.
-bool ExpandInDirectory(sys::System& system, const std::string& dir, const std::string& clean_dir,
-                       const NamePattern& pattern, std::vector<std::string>* names,
-                       std::vector<std::string>* out) {
-  names->clear();
-  if (!sys::ListDirectory(system, dir, names)) return true;
-  for (const std::string& name : *names) {
+// Appends to `out` the path of each entry of `dir` whose name matches
+// `pattern`, as `clean_dir` + "/" + name cleaned.  A directory that cannot be
+// listed contributes nothing, unless descriptors or memory ran out.
+Outcome ExpandInDirectory(sys::System& system, const char* dir, std::string_view clean_dir,
+                          const NamePattern& pattern, PathList* out, OpenFailure* failure) {
+  bool malformed = false;
+  const int error = sys::ListDirectory(system, dir, [&](std::string_view name) {
     switch (pattern.Match(name)) {
       case MatchResult::kMalformed:
+        malformed = true;
         return false;
       case MatchResult::kMatched:
-        out->push_back(JoinEntry(clean_dir, name));
+        out->AppendEntry(clean_dir, name);
         break;
       case MatchResult::kNotMatched:
         break;
     }
+    return true;
+  });
+  if (sys::IsResourceExhaustion(error)) {
+    *failure = {dir, error};
+    return Outcome::kExhausted;
   }
-  return true;
+  return malformed ? Outcome::kMalformed : Outcome::kListed;
 }
 
 // Appends the paths `operand` names to `out`; appends nothing when the
@@ -56,21 +47,29 @@ bool ExpandInDirectory(sys::System& system, const std::string& dir, const std::s
 //
 // Expansion goes level by level from the first wildcard component outward,
 // in a loop rather than by recursion, so no operand can exhaust the stack.
-void ExpandOperand(sys::System& system, const std::string& operand,
-                   std::vector<std::string>* names, std::vector<std::string>* out) {
+// The last level appends to `out` directly: the paths of one large directory
+// are held once.
+Outcome ExpandOperand(sys::System& system, const std::string& operand, PathList* out,
+                      OpenFailure* failure) {
   if (!HasWildcard(operand)) {
     struct stat st;
-    if (system.Lstat(operand.c_str(), &st) == 0) out->push_back(operand);
-    return;
+    if (system.Lstat(operand.c_str(), &st) == 0) out->Append(operand);
+    return Outcome::kListed;
   }
   const std::string_view text = operand;
   // Each "/" after the first wildcard starts one more level.
   std::vector<std::size_t> cuts;
   for (std::size_t i = text.find('/', text.find_first_of("*?[\\")); i != std::string_view::npos;
        i = text.find('/', i + 1)) {
-    if (cuts.size() + 1 >= kNestingLimit) return;
+    if (cuts.size() + 1 >= kNestingLimit) return Outcome::kMalformed;
     cuts.push_back(i);
   }
+
+  const std::size_t before = out->size();
+  const auto give_up = [&](Outcome outcome) {
+    out->Truncate(before);
+    return outcome;
+  };
 
   // The innermost level: the first wildcard component in a literal directory.
   const std::string_view first = text.substr(0, cuts.empty() ? text.size() : cuts[0]);
@@ -83,33 +82,38 @@ void ExpandOperand(sys::System& system, const std::string& operand,
   }
   const std::string_view name_pattern =
       slash == std::string_view::npos ? first : first.substr(slash + 1);
-  std::vector<std::string> found;
-  if (!ExpandInDirectory(system, dir, CleanPath(dir), NamePattern(name_pattern), names, &found)) return;
+  PathList found, next;
+  Outcome outcome = ExpandInDirectory(system, dir.c_str(), CleanPath(dir),
+                                      NamePattern(name_pattern), cuts.empty() ? out : &found,
+                                      failure);
+  if (outcome != Outcome::kListed) return give_up(outcome);
 
   // Each later component is matched in every directory the level below found.
-  std::vector<std::string> next;
   for (std::size_t k = 0; k < cuts.size() && !found.empty(); ++k) {
-    const std::size_t end = k + 1 < cuts.size() ? cuts[k + 1] : text.size();
+    const bool last = k + 1 == cuts.size();
+    const std::size_t end = last ? text.size() : cuts[k + 1];
     const NamePattern pattern(text.substr(cuts[k] + 1, end - cuts[k] - 1));
-    next.clear();
-    for (const std::string& parent : found) {
-      if (!ExpandInDirectory(system, parent, parent, pattern, names, &next)) return;
+    next.Clear();
+    for (std::size_t i = 0; i < found.size(); ++i) {
+      outcome = ExpandInDirectory(system, found[i], found[i], pattern, last ? out : &next, failure);
+      if (outcome != Outcome::kListed) return give_up(outcome);
     }
-    found.swap(next);
+    found.Swap(next);
   }
-  out->insert(out->end(), std::make_move_iterator(found.begin()),
-              std::make_move_iterator(found.end()));
+  return Outcome::kListed;
 }
 
 }  // namespace
 
-std::vector<std::string> ExpandOperands(sys::System& system,
-                                        const std::vector<std::string>& operands) {
-  std::vector<std::string> paths;
-  std::vector<std::string> names;
-  for (const std::string& operand : operands) ExpandOperand(system, operand, &names, &paths);
-  // std::string compares its bytes as unsigned values, a prefix first.
-  std::sort(paths.begin(), paths.end());
-  paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
-  return paths;
+Expansion ExpandOperands(sys::System& system, const std::vector<std::string>& operands) {
+  Expansion expansion;
+  for (const std::string& operand : operands) {
+    OpenFailure failure;
+    if (ExpandOperand(system, operand, &expansion.paths, &failure) == Outcome::kExhausted) {
+      expansion.exhausted = std::move(failure);
+      return expansion;
+    }
+  }
+  expansion.paths.SortAndDropRepeats();
+  return expansion;
 }

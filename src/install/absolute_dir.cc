@@ -2,8 +2,26 @@
 
 #include "base/path_clean.h"
 
+namespace {
+
+// Whether `path` has a "." or ".." component.  Cleaning such a PWD lexically
+// could lead elsewhere than the directory it names through symbolic links.
+bool HasDotComponent(std::string_view path) {
+  std::size_t start = 0;
+  while (start <= path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string_view::npos) end = path.size();
+    const std::string_view part = path.substr(start, end - start);
+    if (part == "." || part == "..") return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+}  // namespace
+
 std::optional<std::string> FindCurrentDirectory(const char* pwd, const DirectoryProbe& probe) {
-  if (pwd != nullptr && pwd[0] == '/') {
+  if (pwd != nullptr && pwd[0] == '/' && !HasDotComponent(pwd)) {
     const std::string candidate = pwd;
     const std::optional<bool> same = probe.same_file_as_dot(candidate);
     if (!same) return std::nullopt;

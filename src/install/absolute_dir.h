@@ -18,7 +18,8 @@ struct DirectoryProbe {
 };
 
 // The name of the current directory: `pwd` (the PWD variable, or null) when
-// it begins with "/" and names the same file as "."; otherwise the system's
+// it begins with "/", has no "." or ".." component and names the same file
+// as "."; otherwise the system's
 // answer.  Nothing when PWD begins with "/" but "." cannot be examined, or
 // when the system cannot tell.  PWD is preferred so that a directory entered
 // through a symbolic link keeps the name it was entered by.

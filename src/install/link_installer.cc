@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 
@@ -40,13 +42,24 @@ std::string LinkMessage(const std::string& link, const std::string& executable, 
 }  // namespace
 
 bool InstallCommandLinks(sys::System& system, output::Output& out, std::string_view directory) {
+  // Without a single attempt nothing was installed: that is said, and the
+  // run fails, so that a script can tell.
+  const auto cannot = [&](std::string_view reason) {
+    std::string message = "cannot make the command links in ";
+    message += directory;
+    message += ": ";
+    message += reason;
+    out.Fail(message);
+    return false;
+  };
   const std::string executable = sys::ExecutablePath(system);
-  if (executable.empty()) return true;
+  if (executable.empty()) return cannot("the path of the running program is unknown");
   const std::optional<std::string> dir =
       MakeAbsolute(directory, system.GetEnv("PWD"), SystemProbe(system));
-  if (!dir) return true;
+  if (!dir) return cannot("the current directory is unknown");
   struct stat st {};
-  if (system.Stat(dir->c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return true;
+  if (system.Stat(dir->c_str(), &st) != 0) return cannot(std::strerror(errno));
+  if (!S_ISDIR(st.st_mode)) return cannot(std::strerror(ENOTDIR));
 
   for (const Command& command : kCommands) {
     const std::string link = LinkPath(*dir, command.name);

@@ -8,8 +8,10 @@
 #include "base/system.h"
 
 // Creates a hard link to the running executable for each command name in
-// `directory` and reports each attempt on standard output.  False when a
-// report could not be written.
+// `directory` and reports each attempt on standard output, whatever it gave.
+// When no attempt can be made (no executable path, no absolute form of
+// `directory`, not a directory), says why through `out`, which fails the run.
+// False when the run had to stop.
 bool InstallCommandLinks(sys::System& system, output::Output& out, std::string_view directory);
 
 #endif  // SUMBOX_INSTALL_LINK_INSTALLER_H_

@@ -126,13 +126,13 @@ void CheckOperand(const std::string& operand, const std::vector<std::string>& pa
 
 void Check(const std::vector<std::string>& operands) {
   sys::RealSystem system;
-  const std::vector<std::string> paths = ExpandOperands(system, operands);
+  const std::vector<std::string> paths = ExpandOperands(system, operands).paths.ToStrings();
   for (std::size_t i = 1; i < paths.size(); ++i) FUZZ_CHECK(ByteLess(paths[i - 1], paths[i]));
 
   // Each operand is expanded on its own; the list is their union.
   std::vector<std::string> all;
   for (const std::string& operand : operands) {
-    const std::vector<std::string> own = ExpandOperands(system, {operand});
+    const std::vector<std::string> own = ExpandOperands(system, {operand}).paths.ToStrings();
     CheckOperand(operand, own);
     all.insert(all.end(), own.begin(), own.end());
   }
