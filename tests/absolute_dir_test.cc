@@ -74,6 +74,12 @@ TEST(FindCurrentDirectoryTest, PwdIsUsedOnlyWhenAbsoluteAndTheSameFileAsDot) {
       {nullptr, "/home/u/src", "/real/src", "/real/src"},          // no PWD
       {"/home/u/src", std::nullopt, "/real/src", std::nullopt},    // "." unreadable
       {"src", std::nullopt, "/real/src", "/real/src"},             // ... needs an absolute PWD
+      // "." and ".." in PWD: cleaning them could lead elsewhere than "."
+      // through symbolic links, so PWD is not used, even when it names ".".
+      {"/home/u/src/.", "/home/u/src/.", "/real/src", "/real/src"},
+      {"/home/u/x/../src", "/home/u/x/../src", "/real/src", "/real/src"},
+      {"/home/u/src/..", "/home/u/src/..", "/real/src", "/real/src"},
+      {"/home/u/.src", "/home/u/.src", "/real/src", "/home/u/.src"},  // only whole components
       {"/home/u/old", "/home/u/src", std::nullopt, std::nullopt},  // the system cannot tell
       {nullptr, "/home/u/src", std::nullopt, std::nullopt},
   };

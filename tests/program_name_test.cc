@@ -2,10 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/dispatch.h"
+#include "fake_system.h"
 
 namespace {
 
@@ -28,6 +31,36 @@ TEST(ProgramNameTest, BaseNameWithoutExtension) {
       {"/dir.d/sha1sum", "sha1sum"},
   };
   for (const auto& c : cases) EXPECT_EQ(ProgramNameFromPath(c.path), c.name) << c.path;
+}
+
+TEST(ReadProgramNameTest, ArgvZeroStandsInOnlyWhenTheSystemCannotTell) {
+  const struct {
+    std::optional<std::string> recorded;  // nothing: the query fails
+    int error;
+    const char* invoked_as;
+    const char* name;
+  } cases[] = {
+      {"/usr/bin/sha1sum", 0, "md5sum", "sha1sum"},  // the record wins
+      {"/usr/bin/sumbox", 0, "md5sum", "sumbox"},
+      {std::nullopt, ENOENT, "/x/md5sum.exe", "md5sum"},  // no /proc
+      {std::nullopt, ENAMETOOLONG, "./sha256sum", "sha256sum"},
+      {std::nullopt, ENOENT, "", ""},
+      {"", 0, "sha1sum", "sha1sum"},  // an empty record tells nothing either
+  };
+  for (const auto& c : cases) {
+    FakeSystem system;
+    system.readlink = [&](const char* path, char* buf, std::size_t size) -> ssize_t {
+      if (!c.recorded) {
+        errno = c.error;
+        return -1;
+      }
+      EXPECT_STREQ(path, "/proc/self/exe");
+      const std::size_t n = std::min(size, c.recorded->size());
+      c.recorded->copy(buf, n);
+      return static_cast<ssize_t>(n);
+    };
+    EXPECT_EQ(ReadProgramName(system, c.invoked_as), c.name) << c.invoked_as;
+  }
 }
 
 TEST(ChooseCommandTest, ProgramNameFirstThenFirstOperand) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,49 @@ TEST(RunTest, AFailedWriteStopsTheRunAndSaysHowItEnds) {
     // The directory listing, a and b: c is never opened once b's line failed.
     EXPECT_EQ(opens, 3) << c.error;
     EXPECT_EQ(system.stdout_text.substr(64), "  " + dir.Path("a") + "\n");
+  }
+}
+
+TEST(RunTest, RunningOutOfDescriptorsOrMemoryEndsTheRun) {
+  e2e::TempDir dir;
+  for (const char* name : {"a", "b", "c"}) dir.WriteFile(name, name);
+  const std::string operand = dir.Path("*");
+  const std::string a = dir.Path("a"), b = dir.Path("b");
+  const struct {
+    int error;
+    std::string failing;  // the path whose open fails
+    bool fatal;
+    std::string out_paths;  // the lines printed, by path
+  } cases[] = {
+      {EMFILE, b, true, a},
+      {ENFILE, b, true, a},
+      {ENOMEM, b, true, a},
+      {EMFILE, dir.path(), true, ""},  // the directory to list
+      {EACCES, b, false, a + dir.Path("c")},
+      {EACCES, dir.path(), false, ""},
+  };
+  for (const auto& c : cases) {
+    FakeSystem system;
+    system.executable_path = "/x/sha256sum";
+    system.open = [&](const char* path, int flags) {
+      if (path != c.failing) return system.PassOpen(path, flags);
+      errno = c.error;
+      return -1;
+    };
+    const std::string label = c.failing + " " + std::strerror(c.error);
+    EXPECT_EQ(RunWith(system, {"sha256sum", operand.c_str()}),
+              RunEnding::Exit(c.fatal ? 1 : 0))
+        << label;
+    EXPECT_EQ(system.stderr_text,
+              c.fatal ? "cannot open " + c.failing + ": " + std::strerror(c.error) + "\n" : "")
+        << label;
+    std::string printed;
+    for (std::size_t at = 0; at < system.stdout_text.size();) {
+      const std::size_t end = system.stdout_text.find('\n', at);
+      printed += system.stdout_text.substr(at + 66, end - at - 66);
+      at = end + 1;
+    }
+    EXPECT_EQ(printed, c.out_paths) << label;
   }
 }
 
