@@ -6,7 +6,9 @@
 #   b. many small files in one directory, with the operand '*';
 #   c. start-up on a three-byte input (standard input, and a file operand);
 #   d. a long stream on standard input, with peak RSS (bench/stdin_bench.sh);
-#   e. operand expansion '*/*' over a tree of empty files, against find | sort.
+#   e. operand expansion '*/*' over a tree of empty files, against find | sort;
+#   f. peak RSS for '*' over a directory of many files, against find | xargs
+#      sha256sum (bench/names_bench.sh).
 # Every figure is the median of interleaved rounds (the order of the tools
 # alternates from round to round) after a warm-up; ratios are sumbox's time
 # divided by the other's, so below 1.0 sumbox is faster, taken in each round
@@ -32,9 +34,9 @@ bin=$root/build/release/sumbox
 
 case ${BENCH_SCALE:-full} in
   full) big_mib=1024 small_files=20000 dirs=1000 stdin_mib=4096 rounds=5
-    speed_seconds=2 speed_rounds=5 ;;
+    speed_seconds=2 speed_rounds=5 many_names=1000000 ;;
   tiny) big_mib=16 small_files=500 dirs=40 stdin_mib=32 rounds=5
-    speed_seconds=1 speed_rounds=1 ;;
+    speed_seconds=1 speed_rounds=1 many_names=20000 ;;
   *) echo "BENCH_SCALE must be full or tiny" >&2; exit 2 ;;
 esac
 big_mib=${BENCH_BIG_MIB:-$big_mib}
@@ -199,6 +201,8 @@ say "standard input: $stdin_mib MiB, $rounds runs"
 SIZE_MIB=$stdin_mib RUNS=$rounds RESULTS=$work/stdin.tsv TOOL_CPU=${pin:+$cpu} \
   "$root/bench/stdin_bench.sh" "$bin" >&2 ||
   failed=1
+say "a directory of $many_names files"
+NAMES=$many_names "$root/bench/names_bench.sh" "$bin" >&2 || failed=1
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # --- report -----------------------------------------------------------------
