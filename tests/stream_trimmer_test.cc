@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/digest.h"
-#include "digest/stdin_digest.h"
+#include "digest/digest_sink.h"
 #include "digest/trim.h"
 
 namespace {

@@ -5,13 +5,9 @@
 #include <cerrno>
 
 #include "base/system_queries.h"
-
-void DigestSink::SaveState() {
-  if (!saved_) saved_.emplace(live_.algorithm());
-  saved_->CopyFrom(live_);
-}
-
-void DigestSink::RollBack() { live_.CopyFrom(*saved_); }
+#include "core/digest.h"
+#include "digest/digest_sink.h"
+#include "digest/stream_trimmer.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 
 #include "core/command_table.h"
 #include "core/digest.h"
-#include "digest/stdin_digest.h"
+#include "digest/digest_sink.h"
 #include "digest/stream_trimmer.h"
 #include "digest/trim.h"
 #include "fuzz_util.h"
