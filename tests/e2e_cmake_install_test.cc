@@ -103,7 +103,7 @@ const Entry* Find(const Scenario& scenario, Dir dir, std::string_view name) {
   return nullptr;
 }
 
-TEST(CmakeInstallTest, LinksNeverShadowOrReplaceOthersFiles) {
+TEST(CmakeInstallTest, InstallsThisBuildAndNeverReplacesOthersNames) {
   const std::string cmake = CacheValue("CMAKE_COMMAND");
   if (cmake.empty()) GTEST_SKIP() << "no CMake cache beside " << e2e::BinaryPath();
   const fs::path bin_installed = Installed(CacheValue("CMAKE_INSTALL_BINDIR"));
