@@ -4,12 +4,13 @@
 # (--prefix included) and DESTDIR is honoured.  Expects, from the
 # install(CODE) lines that include it:
 #   SUMBOX_BINDIR        where sumbox goes (relative to the prefix, or absolute)
+#   SUMBOX_BUILT_PROGRAM the binary this install copies to bin/sumbox
 #   SUMBOX_LINK_DIR      where the names go (the same; empty: no links)
 #   SUMBOX_LINK_NAMES    the command names
 #   SUMBOX_INSTALL_STEP  "before" (ahead of installing the binary) or "after"
 #
-# An install never removes or replaces a file that an earlier sumbox install
-# did not make.  CMake cannot compare inodes, so a name counts as sumbox's own
+# An install never removes or replaces a command name that an earlier sumbox
+# install did not make.  CMake cannot compare inodes, so a name counts as sumbox's own
 # when it is a regular file (not a symbolic link) with the content of the
 # bin/sumbox found before this install or of the one just installed.  Names
 # that are anything else are left as they are, with a warning.
@@ -55,27 +56,17 @@ if(SUMBOX_INSTALL_STEP STREQUAL "before")
   # The earlier install's binary, if any, before it is replaced.
   sumbox_identity(SUMBOX_OLD_PROGRAM "${_sumbox_program}")
 
-  # Names that an install of the past left beside bin/sumbox shadow the
-  # system's commands on PATH: remove those that are copies or links of the
-  # earlier binary, unless the names are to live in bin/ anyway.
-  set(_names_in_bin FALSE)
-  if(NOT _sumbox_linkdir STREQUAL "")
-    get_filename_component(_bin_real "${_sumbox_bindir}" REALPATH)
-    get_filename_component(_links_real "${_sumbox_linkdir}" REALPATH)
-    if(_bin_real STREQUAL _links_real)
-      set(_names_in_bin TRUE)
+  # file(INSTALL) skips a copy when the two files' times are less than a
+  # second apart, whatever their content: a binary relinked within a second
+  # of the installed one would be left out, and the names linked to the
+  # stale one.  The copy removes the file it replaces before writing anyway;
+  # removing a bin/sumbox that differs from this build's first means it can
+  # never be skipped.
+  if(NOT SUMBOX_OLD_PROGRAM STREQUAL "")
+    sumbox_identity(_sumbox_built "${SUMBOX_BUILT_PROGRAM}")
+    if(NOT _sumbox_built STREQUAL SUMBOX_OLD_PROGRAM)
+      file(REMOVE "${_sumbox_program}")
     endif()
-  endif()
-  if(NOT SUMBOX_OLD_PROGRAM STREQUAL "" AND NOT _names_in_bin)
-    foreach(name IN LISTS SUMBOX_LINK_NAMES)
-      set(path "${_sumbox_bindir}/${name}")
-      sumbox_identity(identity "${path}")
-      if(identity STREQUAL SUMBOX_OLD_PROGRAM)
-        message(STATUS "Removing: ${path} (left beside sumbox by an earlier "
-          "install; it would shadow the system's ${name})")
-        file(REMOVE "${path}")
-      endif()
-    endforeach()
   endif()
   return()
 endif()

@@ -1,7 +1,8 @@
-// End-to-end: `cmake --install` of this build puts bin/sumbox, the manual
-// page and the command names, as hard links to bin/sumbox in a directory of
-// their own, under the prefix; it never removes or replaces a file that no
-// earlier sumbox install made.
+// `cmake --install` of this build puts bin/sumbox, the manual page and the
+// command names, as hard links to bin/sumbox in a directory of their own,
+// under the prefix; it never removes or replaces a name that no earlier
+// sumbox install made, and always replaces a bin/sumbox that differs.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/command_table.h"
-#include "e2e_util.h"
+#include "binary_runner.h"
+#include "expected_output.h"
 
 namespace {
 namespace fs = std::filesystem;
@@ -47,8 +48,10 @@ struct stat Lstat(const fs::path& path) {
 
 // What is in a name's place before the install.
 enum class Before {
-  kForeign,       // somebody else's file
-  kOldSumbox,     // the earlier install's binary (for bin/sumbox)
+  kForeign,  // somebody else's file
+  // The earlier install's binary (for bin/sumbox), with this build's
+  // binary's time: the install must not take it for this build's.
+  kOldSumbox,
   kLinkOfOld,     // a hard link to it
   kCopyOfOld,     // a copy of it
   kSymlinkToBin,  // a symbolic link to bin/sumbox
@@ -81,12 +84,12 @@ const Scenario kScenarios[] = {
          {Dir::kLinks, "sha1sum", Before::kSymlinkToBin, After::kUnchanged},
          {Dir::kLinks, "sha3sum512", Before::kFifo, After::kUnchanged},
      }},
-    {"an earlier sumbox install, links beside it and in the link directory",
+    {"an earlier sumbox install, names beside it and in the link directory",
      {
          {Dir::kBin, "sumbox", Before::kOldSumbox, After::kLinkOfSumbox},
          {Dir::kBin, "md5sum", Before::kForeign, After::kUnchanged},
-         {Dir::kBin, "sha1sum", Before::kLinkOfOld, After::kAbsent},
-         {Dir::kBin, "sha256sum", Before::kCopyOfOld, After::kAbsent},
+         {Dir::kBin, "sha1sum", Before::kLinkOfOld, After::kUnchanged},
+         {Dir::kBin, "sha256sum", Before::kCopyOfOld, After::kUnchanged},
          {Dir::kLinks, "md5sum", Before::kLinkOfOld, After::kLinkOfSumbox},
          {Dir::kLinks, "sha384sum", Before::kCopyOfOld, After::kLinkOfSumbox},
          {Dir::kLinks, "sha512sum", Before::kForeign, After::kUnchanged},
@@ -100,7 +103,7 @@ const Entry* Find(const Scenario& scenario, Dir dir, std::string_view name) {
   return nullptr;
 }
 
-TEST(CmakeInstallTest, LinksNeverShadowOrReplaceOthersFiles) {
+TEST(CmakeInstallTest, InstallsThisBuildAndNeverReplacesOthersNames) {
   const std::string cmake = CacheValue("CMAKE_COMMAND");
   if (cmake.empty()) GTEST_SKIP() << "no CMake cache beside " << e2e::BinaryPath();
   const fs::path bin_installed = Installed(CacheValue("CMAKE_INSTALL_BINDIR"));
@@ -110,6 +113,7 @@ TEST(CmakeInstallTest, LinksNeverShadowOrReplaceOthersFiles) {
   const fs::path links_installed = Installed(link_dir);
   const std::string page =
       e2e::ReadFile(fs::path(CacheValue("sumbox_SOURCE_DIR")) / "man/sumbox.1");
+  const std::string built = e2e::ReadFile(e2e::BinaryPath());
 
   for (const Scenario& scenario : kScenarios) {
     SCOPED_TRACE(scenario.title);
@@ -126,7 +130,14 @@ TEST(CmakeInstallTest, LinksNeverShadowOrReplaceOthersFiles) {
         case Before::kForeign:
           std::ofstream(path) << kForeignText;
           break;
-        case Before::kOldSumbox:
+        case Before::kOldSumbox: {
+          std::ofstream(path) << kOldSumboxText;
+          struct stat binary {};
+          ASSERT_EQ(::stat(e2e::BinaryPath().c_str(), &binary), 0);
+          const struct timespec times[2] = {binary.st_mtim, binary.st_mtim};
+          ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+          break;
+        }
         case Before::kCopyOfOld:
           std::ofstream(path) << kOldSumboxText;
           break;
@@ -157,10 +168,11 @@ TEST(CmakeInstallTest, LinksNeverShadowOrReplaceOthersFiles) {
       for (std::string line; std::getline(manifest_file, line);) manifest.insert(line);
       const ino_t program = Lstat(bin / "sumbox").st_ino;
       ASSERT_NE(program, 0u);
+      EXPECT_TRUE(e2e::ReadFile(bin / "sumbox") == built) << "bin/sumbox is not this build's";
 
       for (Dir dir : {Dir::kBin, Dir::kLinks}) {
-        for (const Command& command : kCommands) {
-      const std::string_view name = command.name;
+        for (const expected::Algorithm& algorithm : expected::kAlgorithms) {
+          const std::string_view name = algorithm.command;
           const fs::path path = place(dir, name);
           SCOPED_TRACE(path);
           const Entry* e = Find(scenario, dir, name);
@@ -176,9 +188,6 @@ TEST(CmakeInstallTest, LinksNeverShadowOrReplaceOthersFiles) {
               break;
             case After::kAbsent:
               EXPECT_EQ(st.st_ino, 0u);
-              if (e && round == 0) {
-                EXPECT_NE(said.find("Removing: " + path.string()), std::string::npos) << said;
-              }
               break;
             case After::kUnchanged:
               switch (e->before) {
@@ -189,9 +198,13 @@ TEST(CmakeInstallTest, LinksNeverShadowOrReplaceOthersFiles) {
                 case Before::kFifo:
                   EXPECT_TRUE(S_ISFIFO(st.st_mode));
                   break;
-                default:
+                case Before::kForeign:
                   EXPECT_TRUE(S_ISREG(st.st_mode));
                   EXPECT_EQ(e2e::ReadFile(path), kForeignText);
+                  break;
+                default:  // the earlier install's
+                  EXPECT_TRUE(S_ISREG(st.st_mode));
+                  EXPECT_EQ(e2e::ReadFile(path), kOldSumboxText);
               }
               if (dir == Dir::kLinks) {
                 EXPECT_FALSE(listed);
@@ -203,7 +216,9 @@ TEST(CmakeInstallTest, LinksNeverShadowOrReplaceOthersFiles) {
       }
       // Nothing but the names, not even a name used on the way.
       for (const auto& entry : fs::directory_iterator(links)) {
-        EXPECT_NE(FindCommand(entry.path().filename().string()), nullptr)
+        EXPECT_TRUE(std::any_of(
+            expected::kAlgorithms.begin(), expected::kAlgorithms.end(),
+            [&](const expected::Algorithm& a) { return entry.path().filename() == a.command; }))
             << entry.path();
       }
       fs::path installed_page;
@@ -215,8 +230,7 @@ TEST(CmakeInstallTest, LinksNeverShadowOrReplaceOthersFiles) {
         e2e::Command run;
         run.program = links / "sha256sum";
         run.stdin_data = "abc";
-        EXPECT_EQ(e2e::Run(run).out,
-                  "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n");
+        EXPECT_EQ(e2e::Run(run).out, std::string(expected::For("sha256sum").abc) + "\n");
       }
     }
   }

@@ -1,31 +1,23 @@
-// Faults and extremes of the file system: huge directories, every byte value
-// in names, files that change, vanish or fail while a run handles them.  A run
-// must print a true line for each file it read through, nothing for the rest,
-// and never crash.  Through the built binary where the file system can stage
-// the fault.
+// Through the built binary: faults and extremes of the file system, huge
+// directories, every byte value in names, a file that grows while it is
+// read.  A run must print a true line for each file it read through, nothing
+// for the rest, and never crash.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <filesystem>
-#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "core/command_table.h"
-#include "core/digest.h"
-#include "base/path_clean.h"
-#include "e2e_util.h"
+#include "binary_runner.h"
+#include "expected_output.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
 std::string Bytes(std::size_t size, unsigned seed = 7) {
@@ -41,8 +33,9 @@ void CreateFile(const std::string& path, const std::string& content) {
   ::close(fd);
 }
 
+// The line for a file holding `content`.
 std::string Line(const std::string& content, const std::string& path) {
-  return ComputeHexDigest(Algorithm::kSha256, content) + "  " + path + "\n";
+  return expected::Line(expected::HexDigest("sha256sum", content), path);
 }
 
 // Where two long outputs first differ, for a readable failure.
@@ -54,20 +47,16 @@ std::string FirstDifference(const std::string& got, const std::string& want) {
          testing::PrintToString(want.substr(at, 80));
 }
 
-class E2eFaultsTest : public ::testing::Test {
+class FileSystemFaultsTest : public e2e::BinaryTest {
  protected:
   e2e::Result Sha256(const Names& operands, const std::string& cwd) {
-    e2e::Command command;
-    command.program = e2e::LinkBinary(dir_.path(), "sha256sum");
-    command.argv = {command.program};
-    command.argv.insert(command.argv.end(), operands.begin(), operands.end());
+    e2e::Command command = As("sha256sum", operands);
     command.cwd = cwd;
-    return e2e::Run(command);
+    return Run(command);
   }
-  e2e::TempDir dir_;
 };
 
-TEST_F(E2eFaultsTest, HundredThousandEntriesAllPrintedInByteOrder) {
+TEST_F(FileSystemFaultsTest, HundredThousandEntriesAllPrintedInByteOrder) {
   constexpr int kCount = 100000;
   dir_.MakeDir("many");
   Names names;
@@ -76,13 +65,14 @@ TEST_F(E2eFaultsTest, HundredThousandEntriesAllPrintedInByteOrder) {
     CreateFile(dir_.Path("many/" + names.back()), "");
   }
   std::sort(names.begin(), names.end());
-  std::string expected;
-  const std::string empty = ComputeHexDigest(Algorithm::kSha256, "") + "  ";
-  for (const std::string& name : names) expected += empty + name + "\n";
+  std::string want;
+  for (const std::string& name : names) {
+    want += expected::Line(expected::For("sha256sum").empty, name);
+  }
 
   const e2e::Result r = Sha256({"*"}, dir_.Path("many"));
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), kCount);
-  EXPECT_TRUE(r.out == expected) << FirstDifference(r.out, expected);
+  EXPECT_TRUE(r.out == want) << FirstDifference(r.out, want);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
 }
@@ -98,7 +88,7 @@ std::string Escaped(const std::string& name) {
   return operand;
 }
 
-TEST_F(E2eFaultsTest, EveryByteValueInNamesIsPrintedUnchanged) {
+TEST_F(FileSystemFaultsTest, EveryByteValueInNamesIsPrintedUnchanged) {
   // "f" and each byte but NUL and "/"; then all those bytes in one name
   // (254 bytes), and reversed with one more byte: 255, the longest name.
   Names single, all;
@@ -141,7 +131,7 @@ TEST_F(E2eFaultsTest, EveryByteValueInNamesIsPrintedUnchanged) {
   }
 }
 
-TEST_F(E2eFaultsTest, FileGrowingWhileReadGetsTheDigestOfAPrefixItHad) {
+TEST_F(FileSystemFaultsTest, FileGrowingWhileReadGetsTheDigestOfAPrefixItHad) {
   // A writer appends whole 4096-byte blocks at block boundaries while the
   // run reads, so the file's size, and so every prefix a reader can meet, is
   // a multiple of 4096.  Checked: exit status 0, nothing on standard error,
@@ -174,13 +164,12 @@ TEST_F(E2eFaultsTest, FileGrowingWhileReadGetsTheDigestOfAPrefixItHad) {
   ASSERT_EQ(r.out.substr(64), suffix);
   const std::string hex = r.out.substr(0, 64);
 
-  Digest running(Algorithm::kSha256), prefix(Algorithm::kSha256);
-  running.Write(content.data(), kStart);
+  expected::Digester running("sha256sum");
+  running.Write(std::string_view(content).substr(0, kStart));
   std::size_t matched = 0;
   for (std::size_t length = kStart; length <= size && matched == 0; length += kBlock) {
-    prefix.CopyFrom(running);
-    if (HexEncode(prefix.Sum()) == hex) matched = length;
-    if (length < size) running.Write(content.data() + length, kBlock);
+    if (running.Hex() == hex) matched = length;
+    if (length < size) running.Write(std::string_view(content).substr(length, kBlock));
   }
   EXPECT_NE(matched, 0u) << "not the digest of any prefix from " << kStart << " to " << size
                          << " bytes";

@@ -1,8 +1,7 @@
-// End-to-end: one line per file digested, nothing for paths that cannot be
-// read through to the end, through hard links to the built binary.
+// Through the built binary: one line per file digested, nothing for paths
+// that cannot be read through to the end, and operands expanded as patterns.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,28 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "e2e_util.h"
+#include "binary_runner.h"
+#include "expected_output.h"
 
 namespace {
 
-constexpr char kSha256Empty[] = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855";
-constexpr char kSha256Abc[] = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad";
+using expected::Line;
 
-class FileDigestTest : public ::testing::Test {
- protected:
-  e2e::Command Sha256(std::vector<std::string> operands) {
-    e2e::Command command;
-    command.program = e2e::LinkBinary(dir_.path(), "sha256sum");
-    command.argv = {command.program};
-    command.argv.insert(command.argv.end(), operands.begin(), operands.end());
-    command.cwd = dir_.path();
-    return command;
-  }
-  std::string Line(const std::string& hex, const std::string& path) {
-    return hex + "  " + path + "\n";
-  }
-  e2e::TempDir dir_;
-};
+const std::string_view kSha256Empty = expected::For("sha256sum").empty;
+const std::string_view kSha256Abc = expected::For("sha256sum").abc;
+
+class FileDigestTest : public e2e::BinaryTest {};
 
 TEST_F(FileDigestTest, OneLinePerFileNoneForDirectoriesOrMissingFiles) {
   // Two whole read buffers: bytes i % 251.
@@ -44,8 +32,8 @@ TEST_F(FileDigestTest, OneLinePerFileNoneForDirectoriesOrMissingFiles) {
   dir_.MakeDir("sub");
   ASSERT_EQ(::symlink("missing-target", dir_.Path("dangling").c_str()), 0);
 
-  const e2e::Result r = e2e::Run(Sha256({"empty", "with space.txt", "sub", "line\nbreak.txt",
-                                         "block", "dangling", "missing", "sub/"}));
+  const e2e::Result r = Run("sha256sum", {"empty", "with space.txt", "sub", "line\nbreak.txt",
+                                          "block", "dangling", "missing", "sub/"});
   EXPECT_EQ(r.out,
             Line("4348e3b98e8a327b34ced39c1da9e67cdb4cd5e48e4d7960607a3ae403d35f0c", "block") +
                 Line(kSha256Empty, "empty") + Line(kSha256Abc, "line\nbreak.txt") +
@@ -60,12 +48,13 @@ TEST_F(FileDigestTest, FileWithoutReadPermissionPrintsNothing) {
   dir_.WriteFile("open", "abc");
   ASSERT_EQ(::chmod(dir_.Path("locked").c_str(), 0), 0);
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
-  e2e::Command command = Sha256({"locked", "open"});
+  e2e::Command command = As("sha256sum", {"locked", "open"});
   command.argv.insert(command.argv.begin(),
                       {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
   command.program = "/usr/bin/setpriv";
-  const e2e::Result r = e2e::Run(command);
+  const e2e::Result r = Run(command);
   EXPECT_EQ(r.out, Line(kSha256Abc, "open"));
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
 }
 
@@ -83,7 +72,7 @@ TEST_F(FileDigestTest, FifoIsReadUntilItsWriterCloses) {
     }
     ::_exit(0);
   }
-  const e2e::Result r = e2e::Run(Sha256({"pipe"}));
+  const e2e::Result r = Run("sha256sum", {"pipe"});
   int status = 0;
   ::waitpid(writer, &status, 0);
   // sha256 of 100000 bytes of "p"
@@ -94,7 +83,7 @@ TEST_F(FileDigestTest, FifoIsReadUntilItsWriterCloses) {
 TEST_F(FileDigestTest, ReadErrorPrintsNoLineAndTheRunGoesOn) {
   // Opens as a regular file; reading at offset 0 fails with EIO.
   dir_.WriteFile("a.txt", "abc");
-  const e2e::Result r = e2e::Run(Sha256({"/proc/self/mem", "a.txt"}));
+  const e2e::Result r = Run("sha256sum", {"/proc/self/mem", "a.txt"});
   EXPECT_EQ(r.out, Line(kSha256Abc, "a.txt"));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
@@ -110,10 +99,28 @@ TEST_F(FileDigestTest, FileLargerThanFourGiBGetsTheWholeFilesDigest) {
   ::close(fd);
   // From coreutils and Python's hashlib on the same file.  MD5, the cheapest
   // algorithm, because the 32-bit build runs this test under an emulator.
-  e2e::Command command = Sha256({"big"});
-  command.program = e2e::LinkBinary(dir_.path(), "md5sum");
-  command.argv[0] = command.program;
-  EXPECT_EQ(e2e::Run(command).out, Line("aa8ae544a2fd64c0dd5555dcc12c40ab", "big"));
+  EXPECT_EQ(Run("md5sum", {"big"}).out, Line("aa8ae544a2fd64c0dd5555dcc12c40ab", "big"));
+}
+
+TEST_F(FileDigestTest, FirstWildcardComponentDirectlyUnderTheRoot) {
+  // The temporary directory's first component with its last byte a
+  // wildcard, e.g. '/tm?/sumbox-test-XXXXXX/a.txt'.
+  dir_.WriteFile("a.txt", "abc");
+  const std::string path = dir_.Path("a.txt");
+  std::string operand = path;
+  operand[path.find('/', 1) - 1] = '?';
+  const e2e::Result r = Run("sha256sum", {operand});
+  EXPECT_EQ(r.out, Line(kSha256Abc, path)) << operand;
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST_F(FileDigestTest, StarMatchesNamesThatBeginWithTwoDots) {
+  for (const char* name : {"...", "..a", ".b", "a"})
+    dir_.WriteFile(std::string("d/") + name, "abc");
+  const e2e::Result r = Run("sha256sum", {"d/*"});
+  EXPECT_EQ(r.out, Line(kSha256Abc, "d/...") + Line(kSha256Abc, "d/..a") +
+                       Line(kSha256Abc, "d/.b") + Line(kSha256Abc, "d/a"));
+  EXPECT_EQ(r.exit_code, 0);
 }
 
 }  // namespace

@@ -1,25 +1,18 @@
-// End-to-end: option errors and help requests, through a hard link to the
-// built binary.
+// Through the built binary: option errors, help requests and an empty
+// argument vector.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "e2e_util.h"
+#include "binary_runner.h"
+#include "expected_output.h"
 
 namespace {
 
-std::string Usage(const std::string& name) {
-  return "Usage of " + name + ":\n  -author\n    \t\n  -install string\n    \t\n";
-}
+using expected::Usage;
 
-class OptionsEndToEndTest : public ::testing::Test {
- protected:
-  void SetUp() override { program_ = e2e::LinkBinary(dir_.path(), "md5sum"); }
-
-  e2e::TempDir dir_;
-  std::string program_;
-};
+class OptionsEndToEndTest : public e2e::BinaryTest {};
 
 TEST_F(OptionsEndToEndTest, RejectionsAndHelpGoToStandardError) {
   const struct {
@@ -33,14 +26,10 @@ TEST_F(OptionsEndToEndTest, RejectionsAndHelpGoToStandardError) {
       {{"--help=1"}, "", 0},
   };
   for (const auto& c : cases) {
-    e2e::Command command;
-    command.program = program_;
-    command.argv = {program_};
-    command.argv.insert(command.argv.end(), c.args.begin(), c.args.end());
+    e2e::Command command = As("md5sum", c.args);
     command.stdin_data = "abc";
-    command.cwd = dir_.path();
-    const e2e::Result r = e2e::Run(command);
-    EXPECT_EQ(r.err, c.message + Usage(program_)) << c.args[0];
+    const e2e::Result r = Run(command);
+    EXPECT_EQ(r.err, c.message + Usage(command.program)) << c.args[0];
     EXPECT_EQ(r.out, "") << c.args[0];
     EXPECT_EQ(r.exit_code, c.exit_code) << c.args[0];
   }
@@ -48,10 +37,9 @@ TEST_F(OptionsEndToEndTest, RejectionsAndHelpGoToStandardError) {
 
 TEST_F(OptionsEndToEndTest, UsageHeaderShowsArgvZeroAsPassed) {
   for (const std::string argv0 : {"checksum tool", ""}) {
-    e2e::Command command;
-    command.program = program_;
+    e2e::Command command = As("md5sum");
     command.argv = {argv0, "-h"};
-    const e2e::Result r = e2e::Run(command);
+    const e2e::Result r = Run(command);
     EXPECT_EQ(r.err, Usage(argv0)) << argv0;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.exit_code, 0);
@@ -59,12 +47,14 @@ TEST_F(OptionsEndToEndTest, UsageHeaderShowsArgvZeroAsPassed) {
 }
 
 TEST_F(OptionsEndToEndTest, EmptyArgumentVectorIsARunWithoutArguments) {
-  e2e::Command command;
-  command.program = program_;
+  // The command name still comes from the executable; no operands, so
+  // standard input is digested.
+  e2e::Command command = As("md5sum");
   command.empty_argv = true;
   command.stdin_data = "abc";
-  const e2e::Result r = e2e::Run(command);
+  const e2e::Result r = Run(command);
   EXPECT_EQ(r.term_signal, 0);
+  EXPECT_EQ(r.out, std::string(expected::For("md5sum").abc) + "\n");
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
 }

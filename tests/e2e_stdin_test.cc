@@ -1,37 +1,23 @@
-// The standard-input digest through the built binary.
-#include <fcntl.h>
+// Through the built binary: the digest of standard input, trimmed of white
+// space.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cerrno>
-#include <cstring>
-#include <deque>
 #include <string>
 
-#include "core/command_table.h"
-#include "core/digest.h"
-#include "e2e_util.h"
+#include "binary_runner.h"
+#include "expected_output.h"
 
 namespace {
 
-constexpr char kSha256Abc[] = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad\n";
-constexpr char kSha256Empty[] =
-    "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\n";
-constexpr char kMd5Abc[] = "900150983cd24fb0d6963f7d28e17f72\n";
+std::string Out(std::string_view hex) { return std::string(hex) + "\n"; }
 
-class E2eStdinTest : public ::testing::Test {
- protected:
-  e2e::Result RunAs(const std::string& name, const std::string& input) {
-    e2e::Command command;
-    command.program = e2e::LinkBinary(dir_.path(), name);
-    command.stdin_data = input;
-    return e2e::Run(command);
-  }
-  e2e::TempDir dir_;
-};
+const std::string kSha256Abc = Out(expected::For("sha256sum").abc);
+const std::string kSha256Empty = Out(expected::For("sha256sum").empty);
+const std::string kMd5Abc = Out(expected::For("md5sum").abc);
 
-TEST_F(E2eStdinTest, PrintsTheDigestOfTheTrimmedInput) {
+class StandardInputTest : public e2e::BinaryTest {};
+
+TEST_F(StandardInputTest, PrintsTheDigestOfTheTrimmedInput) {
   const struct {
     const char* name;
     std::string input, out;
@@ -59,46 +45,30 @@ TEST_F(E2eStdinTest, PrintsTheDigestOfTheTrimmedInput) {
       {"md5sum", "abc\xA0", "4445bbe5213122e41a9c6ea06d7027e8\n"},
   };
   for (const auto& c : cases) {
-    const e2e::Result r = RunAs(c.name, c.input);
+    const e2e::Result r = Run(c.name, {}, c.input);
     EXPECT_EQ(r.out, c.out) << c.name << " " << testing::PrintToString(c.input);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_code, 0);
   }
 }
 
-TEST_F(E2eStdinTest, LongRunsOfWhiteSpaceAcrossManyReads) {
+TEST_F(StandardInputTest, LongRunsOfWhiteSpaceAcrossManyReads) {
   std::string run;  // 1.2 MB of white space, over many reads and the hold limit
   for (int i = 0; i < 200000; ++i) run += i % 3 ? " \n" : "\xE3\x80\x80\t";
   const std::string kept = "x" + run + "y";
-  const e2e::Result r = RunAs("sha256sum", run + kept + run);
-  EXPECT_EQ(r.out, ComputeHexDigest(Algorithm::kSha256, kept) + "\n");
+  const e2e::Result r = Run("sha256sum", {}, run + kept + run);
+  EXPECT_EQ(r.out, Out(expected::HexDigest("sha256sum", kept)));
   EXPECT_EQ(r.exit_code, 0);
 }
 
-TEST_F(E2eStdinTest, UnreadableStandardInputPrintsNothing) {
+TEST_F(StandardInputTest, UnreadableStandardInputPrintsNothing) {
   // Standard input opened on a directory: every read fails with EISDIR.
-  const std::string program = e2e::LinkBinary(dir_.path(), "sha256sum");
-  const std::string out_path = dir_.Path("out"), err_path = dir_.Path("err");
-  const pid_t pid = ::fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    const int in = ::open(dir_.path().c_str(), O_RDONLY | O_DIRECTORY);
-    const int out = ::open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (in < 0 || out < 0 || err < 0) ::_exit(126);
-    ::dup2(in, STDIN_FILENO);
-    ::dup2(out, STDOUT_FILENO);
-    ::dup2(err, STDERR_FILENO);
-    ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-  }
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  EXPECT_EQ(e2e::ReadFile(out_path), "");
-  EXPECT_EQ(e2e::ReadFile(err_path), "");
+  e2e::Command command = As("sha256sum");
+  command.stdin_path = dir_.path();
+  const e2e::Result r = Run(command);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
 }
 
 }  // namespace

@@ -1,0 +1,120 @@
+// Running a program, above all the built sumbox binary through hard links
+// named after its commands, with a chosen argument vector, current
+// directory, environment, standard input, output descriptors and SIGPIPE
+// state, and collecting what it wrote and how it ended.
+#ifndef SUMBOX_TESTS_BINARY_RUNNER_H_
+#define SUMBOX_TESTS_BINARY_RUNNER_H_
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "temp_dir.h"
+
+namespace e2e {
+
+// The built binary itself.
+std::string BinaryPath();
+
+// Hard-links the built binary as `dir`/`name` (replacing an earlier link of
+// that name) and returns that path.  Throws when the link cannot be made.
+std::string LinkBinary(const std::string& dir, const std::string& name);
+
+// Where standard output or standard error goes.
+struct Sink {
+  enum class Kind {
+    kCaptured,    // a file read back into Result
+    kFile,        // `path`, e.g. /dev/full
+    kUnreadPipe,  // a pipe whose reading end is already closed
+  };
+  Kind kind = Kind::kCaptured;
+  std::string path;
+
+  static Sink File(std::string path) { return {Kind::kFile, std::move(path)}; }
+  static Sink UnreadPipe() { return {Kind::kUnreadPipe, {}}; }
+};
+
+// The state of SIGPIPE the run starts with.
+enum class Sigpipe { kDefault, kIgnored, kBlocked };
+
+struct Command {
+  std::string program;                                   // the file to execute
+  std::vector<std::string> argv;                         // the whole vector; empty means {program}
+  bool empty_argv = false;                               // execute with argc == 0 instead
+  std::string cwd;                                       // empty: the test's own
+  std::vector<std::pair<std::string, std::string>> env;  // set or override
+  std::vector<std::string> unset_env;
+  // Standard input: `stdin_fd` when set, else the file `stdin_path` when
+  // set, else `stdin_data`.
+  std::string stdin_data;
+  std::string stdin_path;
+  int stdin_fd = -1;
+  Sink out_to, err_to;
+  Sigpipe sigpipe = Sigpipe::kDefault;
+  // Stops at its first instruction under ptrace, for Process::WaitForStop.
+  bool traced = false;
+};
+
+struct Result {
+  std::string out;      // empty unless captured
+  std::string err;      // empty unless captured
+  int exit_code = -1;   // -1 when killed by a signal
+  int term_signal = 0;  // the signal that ended it, or 0
+};
+
+// A started command.  Killed and reaped on destruction if not waited for.
+class Process {
+ public:
+  Process(Process&&) noexcept;
+  Process& operator=(Process&&) = delete;
+  ~Process();
+
+  pid_t pid() const { return pid_; }
+  // For a traced command: waits until it stops at its first instruction;
+  // false when it ended instead.
+  bool WaitForStop();
+  // Waits until it ends.  Throws when waiting fails.
+  Result Wait();
+
+ private:
+  friend Process Start(const Command& command);
+  Process(pid_t pid, std::unique_ptr<TempDir> io, Sink out_to, Sink err_to);
+  int Reap(bool* stopped);
+
+  pid_t pid_;
+  bool ended_ = false;
+  int status_ = 0;
+  std::unique_ptr<TempDir> io_;  // the captured streams
+  Sink out_to_, err_to_;
+};
+
+// Starts `command`; throws when it cannot be started, or its executable or
+// any of its descriptors or its directory cannot be set up.
+Process Start(const Command& command);
+
+Result Run(const Command& command);
+
+// A test with its own temporary directory dir_ on the binary's file system,
+// running the binary through hard links in it.
+class BinaryTest : public ::testing::Test {
+ protected:
+  BinaryTest();
+
+  // The binary linked as dir_/`link` (parent directories made; the command
+  // name is its last component), with argv {that path, args...}, run in dir_.
+  Command As(const std::string& link, const std::vector<std::string>& args = {}) const;
+  // Runs As(link, args) with `input` on standard input.
+  Result Run(const std::string& link, const std::vector<std::string>& args = {},
+             const std::string& input = "") const;
+  Result Run(const Command& command) const { return e2e::Run(command); }
+
+  TempDir dir_;
+};
+
+}  // namespace e2e
+
+#endif  // SUMBOX_TESTS_BINARY_RUNNER_H_

@@ -1,0 +1,66 @@
+// The runner every test of the built binary goes through: it must start a
+// program in the state asked for, or fail the test.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <system_error>
+
+#include "binary_runner.h"
+
+namespace {
+
+using e2e::Sigpipe;
+
+// The field `name` ("SigIgn", "SigBlk") of /proc/self/status in `status`.
+unsigned long long SignalMask(const std::string& status, const std::string& name) {
+  const std::size_t at = status.find("\n" + name + ":\t");
+  if (at == std::string::npos) return ~0ull;
+  return std::stoull(status.substr(at + name.size() + 3, 16), nullptr, 16);
+}
+
+TEST(BinaryRunnerTest, SigpipeStartsAsAsked) {
+  constexpr unsigned long long kSigpipe = 1ull << (SIGPIPE - 1);
+  const struct {
+    Sigpipe sigpipe;
+    bool ignored, blocked;
+  } cases[] = {
+      {Sigpipe::kDefault, false, false},
+      {Sigpipe::kIgnored, true, false},
+      {Sigpipe::kBlocked, false, true},
+  };
+  for (const auto& c : cases) {
+    e2e::Command command;
+    command.program = "/bin/cat";
+    command.argv = {"cat", "/proc/self/status"};
+    command.sigpipe = c.sigpipe;
+    const std::string status = e2e::Run(command).out;
+    EXPECT_EQ((SignalMask(status, "SigIgn") & kSigpipe) != 0, c.ignored) << status;
+    EXPECT_EQ(SignalMask(status, "SigBlk"), c.blocked ? kSigpipe : 0) << status;
+  }
+}
+
+TEST(BinaryRunnerTest, EnvironmentIsTheTestsWithOverridesAndWithoutUnsetNames) {
+  e2e::Command command;
+  command.program = "/usr/bin/env";
+  command.env = {{"SUMBOX_RUNNER_TEST", "a=b"}, {"HOME", "/nowhere"}};
+  command.unset_env = {"PATH"};
+  std::string out = "\n";  // each variable then starts after a line break
+  out += e2e::Run(command).out;
+  EXPECT_NE(out.find("\nSUMBOX_RUNNER_TEST=a=b\n"), std::string::npos) << out;
+  EXPECT_NE(out.find("\nHOME=/nowhere\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find("\nHOME="), out.rfind("\nHOME=")) << out;
+  EXPECT_EQ(out.find("\nPATH="), std::string::npos) << out;
+}
+
+TEST(BinaryRunnerTest, WhatCannotBeStartedFailsTheTest) {
+  e2e::TempDir dir;
+  e2e::Command missing;
+  missing.program = dir.Path("missing");
+  EXPECT_THROW(e2e::Run(missing), std::system_error);
+  e2e::Command elsewhere;
+  elsewhere.program = "/bin/true";
+  elsewhere.cwd = dir.Path("missing");
+  EXPECT_THROW(e2e::Run(elsewhere), std::system_error);
+}
+
+}  // namespace

@@ -1,0 +1,40 @@
+// A scratch directory for a test, and reading a whole file.
+#ifndef SUMBOX_TESTS_TEMP_DIR_H_
+#define SUMBOX_TESTS_TEMP_DIR_H_
+
+#include <string>
+
+namespace e2e {
+
+// A fresh directory, removed with everything in it on destruction.  Its path
+// is absolute and free of symbolic links, as the system reports it.
+class TempDir {
+ public:
+  // Under TMPDIR, or /tmp when that is unset or empty.
+  TempDir();
+  // Under the existing directory `base`.
+  explicit TempDir(const std::string& base);
+  ~TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::string& path() const { return path_; }
+  // path() + "/" + relative
+  std::string Path(const std::string& relative) const;
+  // Writes a file (parent directories are created).
+  void WriteFile(const std::string& relative, const std::string& content) const;
+  void MakeDir(const std::string& relative) const;
+
+ private:
+  std::string path_;
+};
+
+// The directory TempDir() is made in.
+std::string DefaultTempBase();
+
+// Reads a whole file; empty on failure.
+std::string ReadFile(const std::string& path);
+
+}  // namespace e2e
+
+#endif  // SUMBOX_TESTS_TEMP_DIR_H_
