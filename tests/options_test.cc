@@ -5,16 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "expected_output.h"
+
 namespace {
 
 using Outcome = ParsedOptions::Outcome;
 
-constexpr char kUsage[] =
-    "Usage of md5sum:\n"
-    "  -author\n"
-    "    \t\n"
-    "  -install string\n"
-    "    \t\n";
+const std::string kUsage = expected::Usage("md5sum");
 
 std::string Rejected(const std::string& message) { return message + "\n" + kUsage; }
 
@@ -168,12 +165,10 @@ TEST(ParseOptionsTest, AuthorTakesExactlyTheTwelveWords) {
 }
 
 TEST(UsageTextTest, HeaderShowsTheNameAsGiven) {
-  EXPECT_EQ(UsageText("./bin/md5sum"),
-            "Usage of ./bin/md5sum:\n  -author\n    \t\n  -install string\n    \t\n");
-  EXPECT_EQ(UsageText(""), "Usage of :\n  -author\n    \t\n  -install string\n    \t\n");
+  EXPECT_EQ(UsageText("./bin/md5sum"), expected::Usage("./bin/md5sum"));
+  EXPECT_EQ(UsageText(""), expected::Usage(""));
   EXPECT_EQ(ParseOptions({"-x"}, "").diagnostics,
-            "flag provided but not defined: -x\nUsage of :\n  -author\n    \t\n"
-            "  -install string\n    \t\n");
+            "flag provided but not defined: -x\n" + expected::Usage(""));
 }
 
 }  // namespace

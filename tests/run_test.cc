@@ -1,7 +1,5 @@
 // How a whole run ends, in-process: the status it returns for main to carry
 // out, and that a result which cannot be written stops the run.
-#include "core/dispatch.h"
-
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -10,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "core/dispatch.h"
 #include "e2e_util.h"
+#include "expected_output.h"
 #include "fake_system.h"
 
 namespace {
@@ -25,18 +25,22 @@ TEST(RunTest, OptionsDecideTheStatusBeforeAnyMode) {
   const struct {
     std::vector<const char*> argv;
     RunEnding ending;
-    std::string err_starts_with;
+    std::string err;
   } cases[] = {
-      {{"md5sum", "-x"}, RunEnding::Exit(2), "flag provided but not defined: -x\nUsage of md5sum:"},
-      {{"md5sum", "-author=yes"}, RunEnding::Exit(2), "invalid boolean value \"yes\""},
-      {{"md5sum", "--help"}, RunEnding::Exit(0), "Usage of md5sum:"},
+      {{"md5sum", "-x"},
+       RunEnding::Exit(2),
+       "flag provided but not defined: -x\n" + expected::Usage("md5sum")},
+      {{"md5sum", "-author=yes"},
+       RunEnding::Exit(2),
+       "invalid boolean value \"yes\" for -author: parse error\n" + expected::Usage("md5sum")},
+      {{"md5sum", "--help"}, RunEnding::Exit(0), expected::Usage("md5sum")},
       {{"sumbox"}, RunEnding::Exit(0), ""},  // no command name: nothing to do
   };
   for (const auto& c : cases) {
     FakeSystem system;
     system.executable_path = "/x/sumbox";
-    EXPECT_EQ(RunWith(system, c.argv), c.ending) << c.argv[1];
-    EXPECT_EQ(system.stderr_text.substr(0, c.err_starts_with.size()), c.err_starts_with);
+    EXPECT_EQ(RunWith(system, c.argv), c.ending) << c.argv[0];
+    EXPECT_EQ(system.stderr_text, c.err);
     EXPECT_EQ(system.stdout_text, "");
   }
 }
@@ -111,8 +115,7 @@ TEST(RunTest, RunningOutOfDescriptorsOrMemoryEndsTheRun) {
       return -1;
     };
     const std::string label = c.failing + " " + std::strerror(c.error);
-    EXPECT_EQ(RunWith(system, {"sha256sum", operand.c_str()}),
-              RunEnding::Exit(c.fatal ? 1 : 0))
+    EXPECT_EQ(RunWith(system, {"sha256sum", operand.c_str()}), RunEnding::Exit(c.fatal ? 1 : 0))
         << label;
     EXPECT_EQ(system.stderr_text,
               c.fatal ? "cannot open " + c.failing + ": " + std::strerror(c.error) + "\n" : "")
