@@ -136,7 +136,11 @@ Fd SinkDescriptor(const Sink& sink, int fd, const TempDir& io, const Fd& unread_
   for (int fd = 0; fd < 3; ++fd) {
     if (::dup2(streams[fd].get(), fd) < 0) ReportAndExit(error_pipe, 0);
   }
-  if (!command.cwd.empty() && ::chdir(command.cwd.c_str()) != 0) ReportAndExit(error_pipe, 1);
+  if (command.cwd_fd >= 0) {
+    if (::fchdir(command.cwd_fd) != 0) ReportAndExit(error_pipe, 1);
+  } else if (!command.cwd.empty() && ::chdir(command.cwd.c_str()) != 0) {
+    ReportAndExit(error_pipe, 1);
+  }
   if (command.traced && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
     ReportAndExit(error_pipe, 2);
   }

@@ -42,10 +42,11 @@ struct Sink {
 enum class Sigpipe { kDefault, kIgnored, kBlocked };
 
 struct Command {
-  std::string program;                                   // the file to execute
-  std::vector<std::string> argv;                         // the whole vector; empty means {program}
-  bool empty_argv = false;                               // execute with argc == 0 instead
-  std::string cwd;                                       // empty: the test's own
+  std::string program;            // the file to execute
+  std::vector<std::string> argv;  // the whole vector; empty means {program}
+  bool empty_argv = false;        // execute with argc == 0 instead
+  std::string cwd;                // empty: the test's own
+  int cwd_fd = -1;                // or this open directory, for one no path short enough names
   std::vector<std::pair<std::string, std::string>> env;  // set or override
   std::vector<std::string> unset_env;
   // Standard input: `stdin_fd` when set, else the file `stdin_path` when

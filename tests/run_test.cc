@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -146,6 +147,49 @@ TEST(RunTest, InstallerStopsLinkingWhenAReportCannotBeWritten) {
   EXPECT_EQ(RunWith(system, {"sumbox", "-install", bin.c_str()}), RunEnding::Exit(1));
   EXPECT_EQ(links, 3);
   EXPECT_EQ(system.stderr_text, "write error: No space left on device\n");
+}
+
+TEST(RunTest, InstallerThatCanMakeNoAttemptSaysWhyAndFails) {
+  e2e::TempDir dir;
+  dir.WriteFile("file", "");
+  const struct {
+    std::optional<std::string> executable;  // nothing: the query fails
+    bool cwd_known;
+    std::string arg;
+    std::string reason;
+  } cases[] = {
+      {std::nullopt, true, dir.path(), "the path of the running program is unknown"},
+      {dir.Path("sumbox"), false, "bin", "the current directory is unknown"},
+      {dir.Path("sumbox"), true, dir.Path("missing"), "No such file or directory"},
+      {dir.Path("sumbox"), true, dir.Path("file"), "Not a directory"},
+  };
+  for (const auto& c : cases) {
+    FakeSystem system;
+    system.readlink = [&](const char*, char* buf, std::size_t size) -> ssize_t {
+      if (!c.executable) {
+        errno = ENOENT;
+        return -1;
+      }
+      const std::size_t n = std::min(size, c.executable->size());
+      c.executable->copy(buf, n);
+      return static_cast<ssize_t>(n);
+    };
+    system.getcwd = [&](char* buf, std::size_t size) -> char* {
+      if (c.cwd_known) return system.PassGetcwd(buf, size);
+      errno = EACCES;
+      return nullptr;
+    };
+    int links = 0;
+    system.link = [&](const char*, const char*) {
+      ++links;
+      return 0;
+    };
+    EXPECT_EQ(RunWith(system, {"sumbox", "-install", c.arg.c_str()}), RunEnding::Exit(1)) << c.arg;
+    EXPECT_EQ(system.stderr_text,
+              "cannot make the command links in " + c.arg + ": " + c.reason + "\n");
+    EXPECT_EQ(system.stdout_text, "");
+    EXPECT_EQ(links, 0);
+  }
 }
 
 TEST(RunTest, BannerStopsAtTheFirstLineThatCannotBeWritten) {

@@ -1,0 +1,218 @@
+// Through the built binary: runs that cannot go on as they should (out of
+// descriptors, memory or file size; no executable path to be had) say so and
+// fail, instead of passing for a run that found nothing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "binary_runner.h"
+#include "expected_output.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+class LimitsTest : public e2e::BinaryTest {
+ protected:
+  // `command` started by the shell after `setup`, such as a ulimit.
+  static e2e::Command AfterShell(e2e::Command command, const std::string& setup) {
+    std::vector<std::string> argv = {"/bin/sh", "-c", setup + " && exec \"$0\" \"$@\""};
+    argv.insert(argv.end(), command.argv.begin(), command.argv.end());
+    command.argv = std::move(argv);
+    command.program = "/bin/sh";
+    return command;
+  }
+};
+
+TEST_F(LimitsTest, RunningOutOfDescriptorsEndsTheRunWithAMessage) {
+  dir_.WriteFile("a.txt", "abc");
+  dir_.WriteFile("b.txt", "abc");
+  const e2e::Result control = Run(AfterShell(As("sha256sum", {"a.txt"}), "ulimit -n 4"));
+  if (control.exit_code != 0) GTEST_SKIP() << "cannot run with four descriptors: " << control.err;
+
+  const struct {
+    std::vector<std::string> operands;
+    const char* unopened;
+  } cases[] = {
+      {{"a.txt"}, "a.txt"},       // the file to digest
+      {{"a.txt", "*.txt"}, "."},  // the directory to list, before any file
+      {{"b.txt", "./*.txt"}, "."},
+  };
+  for (const auto& c : cases) {
+    const e2e::Result r = Run(AfterShell(As("sha256sum", c.operands), "ulimit -n 3"));
+    EXPECT_EQ(r.out, "") << c.operands.back();
+    EXPECT_EQ(r.err, std::string("cannot open ") + c.unopened + ": Too many open files\n");
+    EXPECT_EQ(r.exit_code, 1) << c.operands.back();
+  }
+}
+
+TEST_F(LimitsTest, RunningOutOfMemoryEndsTheRunWithAMessage) {
+  if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under a memory limit";
+  constexpr char kLimit[] = "ulimit -v 10000";
+  const e2e::Result control = Run(AfterShell(As("sha256sum"), kLimit));
+  if (control.exit_code != 0) GTEST_SKIP() << "cannot run under " << kLimit << ": " << control.err;
+
+  // More names than the limit leaves room for.
+  dir_.MakeDir("many");
+  for (int i = 0; i < 60000; ++i) {
+    std::string name = std::to_string(i);
+    name.insert(0, 200 - name.size(), '0');
+    const int fd = ::open(dir_.Path("many/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  e2e::Command command = AfterShell(As("sha256sum", {"*"}), kLimit);
+  command.cwd = dir_.Path("many");
+  const e2e::Result r = Run(command);
+  EXPECT_EQ(r.term_signal, 0);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "out of memory\n");
+  EXPECT_EQ(r.exit_code, 1);
+}
+
+TEST_F(LimitsTest, FileSizeLimitIsAWriteError) {
+  std::string all;
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "f" + std::to_string(100 + i);
+    dir_.WriteFile(name, name);
+    all += expected::Line(expected::HexDigest("sha256sum", name), name);
+  }
+  e2e::Command command = AfterShell(As("sha256sum", {"f*"}), "ulimit -f 1");
+  command.out_to = e2e::Sink::File(dir_.Path("out"));
+  const e2e::Result r = Run(command);
+  EXPECT_EQ(r.term_signal, 0);
+  EXPECT_EQ(r.err, "write error: File too large\n");
+  EXPECT_EQ(r.exit_code, 1);
+  // What the file system took before the limit: the start of the output.
+  const std::string out = e2e::ReadFile(dir_.Path("out"));
+  EXPECT_FALSE(out.empty());
+  EXPECT_LT(out.size(), all.size());
+  EXPECT_EQ(all.substr(0, out.size()), out);
+}
+
+// A directory chain deeper than the system reports paths for, made and
+// removed through descriptors, since no path names it whole.
+class DeepDirectory {
+ public:
+  DeepDirectory(const std::string& base, int levels) : base_(base), levels_(levels) {
+    int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (int i = 0; i < levels && fd >= 0; ++i) {
+      ::mkdirat(fd, kName.c_str(), 0755);
+      const int next = ::openat(fd, kName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      ::close(fd);
+      fd = next;
+    }
+    deepest_ = fd;
+  }
+  ~DeepDirectory() {
+    if (deepest_ >= 0) ::close(deepest_);
+    Remove(base_, levels_);
+  }
+  int fd() const { return deepest_; }
+  std::size_t length() const { return base_.size() + levels_ * (kName.size() + 1); }
+
+ private:
+  // Removes the chain below `dir`, `levels` deep, and what its deepest holds.
+  static void Remove(const std::string& dir, int levels) {
+    std::vector<int> fds = {::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+    for (int i = 0; i < levels && fds.back() >= 0; ++i)
+      fds.push_back(::openat(fds.back(), kName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fds.back() >= 0) {
+      for (const char* name : {"sha256sum", "md5sum", "a.txt"}) ::unlinkat(fds.back(), name, 0);
+    }
+    for (std::size_t i = fds.size() - 1; i > 0; --i) {
+      if (fds[i] >= 0) ::close(fds[i]);
+      ::unlinkat(fds[i - 1], kName.c_str(), AT_REMOVEDIR);
+    }
+    ::close(fds[0]);
+  }
+  inline static const std::string kName = std::string(200, 'd');
+  std::string base_;
+  int levels_;
+  int deepest_;
+};
+
+TEST_F(LimitsTest, ExecutablePathTooLongForTheSystemFallsBackToArgvZero) {
+  const DeepDirectory deep(dir_.path(), 25);
+  ASSERT_GT(deep.length(), 4096u);
+  ASSERT_GE(deep.fd(), 0);
+  for (const char* name : {"sha256sum", "md5sum"}) {
+    ASSERT_EQ(::linkat(AT_FDCWD, e2e::BinaryPath().c_str(), deep.fd(), name, 0), 0) << name;
+  }
+  const int file = ::openat(deep.fd(), "a.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::write(file, "abc", 3), 3);
+  ::close(file);
+
+  e2e::Command command;
+  command.cwd_fd = deep.fd();
+  command.program = "./sha256sum";
+  command.argv = {"./sha256sum", "a.txt"};
+  e2e::Result r = Run(command);
+  EXPECT_EQ(r.out, expected::Line(expected::For("sha256sum").abc, "a.txt"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 0);
+
+  command.program = "./md5sum";
+  command.argv = {"./md5sum"};
+  command.stdin_data = "abc\n";
+  r = Run(command);
+  EXPECT_EQ(r.out, std::string(expected::For("md5sum").abc) + "\n");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST_F(LimitsTest, WithoutProcTheCommandNameComesFromArgvZero) {
+  dir_.WriteFile("a.txt", "abc");
+  e2e::Command command = As("sha1sum", {"a.txt"});
+  // A mount namespace of its own, with an empty /proc: nothing outside it
+  // changes.
+  command = AfterShell(command, "mount -t tmpfs sumbox-test /proc || exit 97");
+  command.argv.insert(command.argv.begin(), {"unshare", "--mount", "--propagation", "private"});
+  command.program = "/usr/bin/unshare";
+  if (!fs::exists(command.program)) GTEST_SKIP() << "no unshare";
+  const e2e::Result r = Run(command);
+  if (r.exit_code == 97 || (r.exit_code == 1 && r.out.empty() && !r.err.empty()))
+    GTEST_SKIP() << "no mount namespace with an empty /proc here: " << r.err;
+  EXPECT_EQ(r.out, expected::Line(expected::For("sha1sum").abc, "a.txt"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+// PWD names "." through a symbolic link and "..": cleaned lexically it
+// would name another directory, so the system's answer is taken.
+TEST_F(LimitsTest, PwdWithDotDotIsNotTrustedByTheInstaller) {
+  dir_.MakeDir("pw/here");
+  dir_.MakeDir("pw/elsewhere/deep");
+  fs::create_directory_symlink("../elsewhere/deep", dir_.Path("pw/here/via"));
+  e2e::Command command = As("sumbox", {"-install", "."});
+  command.cwd = dir_.Path("pw/elsewhere");
+  command.env = {{"PWD", dir_.Path("pw/here/via/..")}};
+  const e2e::Result r = Run(command);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  for (const auto& algorithm : expected::kAlgorithms) {
+    const std::string name(algorithm.command);
+    EXPECT_TRUE(fs::exists(dir_.Path("pw/elsewhere/" + name))) << name;
+    EXPECT_FALSE(fs::exists(dir_.Path("pw/here/" + name))) << name;
+  }
+  EXPECT_NE(r.out.find(dir_.Path("pw/elsewhere/md5sum") + "\t"), std::string::npos) << r.out;
+}
+
+}  // namespace
