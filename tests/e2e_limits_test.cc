@@ -90,7 +90,8 @@ TEST_F(LimitsTest, RunningOutOfMemoryEndsTheRunWithAMessage) {
 TEST_F(LimitsTest, FileSizeLimitIsAWriteError) {
   std::string all;
   for (int i = 0; i < 20; ++i) {
-    const std::string name = "f" + std::to_string(100 + i);
+    std::string name = "f";
+    name += std::to_string(100 + i);
     dir_.WriteFile(name, name);
     all += expected::Line(expected::HexDigest("sha256sum", name), name);
   }

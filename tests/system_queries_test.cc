@@ -45,7 +45,8 @@ TEST(ExecutablePathTest, DeletedMarkerDroppedUnlessSuchAnEntryExists) {
 
 TEST(ExecutablePathTest, PathsNearAndPastFourKibibytesAreReadWhole) {
   for (const std::size_t length : {4095, 4096, 4097, 8192, 9000}) {
-    const std::string recorded = "/" + std::string(length - 1, 'd');
+    std::string recorded(length, 'd');
+    recorded[0] = '/';
     FakeSystem system;
     int queries = 0;
     // As readlink does: at most `size` bytes, no terminating NUL.
@@ -62,7 +63,8 @@ TEST(ExecutablePathTest, PathsNearAndPastFourKibibytesAreReadWhole) {
 #endif
 
 TEST(CurrentDirectoryTest, GrowsItsBufferAndFailsWhenTheSystemCannotTell) {
-  const std::string deep = "/" + std::string(5000, 'd');
+  std::string deep(5000, 'd');
+  deep[0] = '/';
   FakeSystem system;
   std::vector<std::size_t> sizes;
   system.getcwd = [&](char* buf, std::size_t size) -> char* {
