@@ -5,6 +5,7 @@
 #include "base/environment.h"
 #include "base/output.h"
 #include "base/real_system.h"
+#include "core/digest.h"
 #include "core/dispatch.h"
 
 #if !defined(__GLIBC__)
@@ -46,6 +47,9 @@ int main(int argc, char** argv) {
     // From the C++ allocator or from libcrypto (see Digest): a run that
     // cannot finish must not look like one that did.
     output::Output(system).PrintError("out of memory\n");
+    return 1;
+  } catch (const CryptoError& error) {
+    output::Output(system).Fail(error.what());
     return 1;
   }
   if (ending.by_sigpipe) {

@@ -151,6 +151,7 @@ class DeepDirectory {
 };
 
 TEST_F(LimitsTest, ExecutablePathTooLongForTheSystemFallsBackToArgvZero) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer runtime reports the path it cannot read";
   const DeepDirectory deep(dir_.path(), 25);
   ASSERT_GT(deep.length(), 4096u);
   ASSERT_GE(deep.fd(), 0);
@@ -180,6 +181,7 @@ TEST_F(LimitsTest, ExecutablePathTooLongForTheSystemFallsBackToArgvZero) {
 }
 
 TEST_F(LimitsTest, WithoutProcTheCommandNameComesFromArgvZero) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer runtime cannot work without /proc";
   dir_.WriteFile("a.txt", "abc");
   e2e::Command command = As("sha1sum", {"a.txt"});
   // A mount namespace of its own, with an empty /proc: nothing outside it

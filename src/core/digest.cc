@@ -8,8 +8,8 @@
 #include <openssl/sha.h>
 
 #include <array>
-#include <cstdlib>
 #include <new>
+#include <string>
 
 
 namespace {
@@ -59,11 +59,14 @@ using Sha512 = Direct<SHA512_CTX, SHA512_Init, SHA512_Update, SHA512_Final>;
 #define SUMBOX_DIRECT(Type, nid, block, size) nullptr
 #endif
 
-// Ends libcrypto's part of the run after a failure: out of memory, or a
-// library so broken that no result could be trusted.
+// After a failure of libcrypto: out of memory, or a library so broken that
+// no result could be trusted.
 [[noreturn]] void CryptoFailed() {
-  if (ERR_GET_REASON(ERR_peek_last_error()) == ERR_R_MALLOC_FAILURE) throw std::bad_alloc();
-  std::abort();
+  const unsigned long error = ERR_peek_last_error();
+  if (ERR_GET_REASON(error) == ERR_R_MALLOC_FAILURE) throw std::bad_alloc();
+  char reason[256];
+  ERR_error_string_n(error, reason, sizeof reason);
+  throw CryptoError(std::string("libcrypto cannot compute digests: ") + reason);
 }
 
 // The method from libcrypto's default provider, where every algorithm is.
@@ -124,7 +127,7 @@ const EVP_MD* Method(Algorithm algorithm) {
       return md;
     }
   }
-  std::abort();  // not an Algorithm
+  __builtin_unreachable();  // the switch covers every Algorithm
 }
 
 #undef SUMBOX_DIRECT

@@ -3,12 +3,19 @@
 #define SUMBOX_CORE_DIGEST_H_
 
 #include <cstddef>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 #include "core/command_table.h"
 
 struct evp_md_ctx_st;
+
+// libcrypto failed for another reason than memory: no digest can be made.
+class CryptoError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // Prepares libcrypto without reading any configuration file, so neither
 // OPENSSL_CONF nor openssl.cnf changes what a run does.  Idempotent.
@@ -17,7 +24,7 @@ void InitCrypto();
 // An incremental digest.  Each algorithm's method is made or fetched from
 // libcrypto once per run, when first used, and shared by every state.  When
 // libcrypto cannot allocate memory, its members throw std::bad_alloc, as
-// the C++ allocator does.
+// the C++ allocator does; CryptoError when it fails otherwise.
 class Digest {
  public:
   explicit Digest(Algorithm algorithm);

@@ -74,12 +74,13 @@ Outcome ExpandOperand(sys::System& system, const std::string& operand, PathList*
   // The innermost level: the first wildcard component in a literal directory.
   const std::string_view first = text.substr(0, cuts.empty() ? text.size() : cuts[0]);
   const std::size_t slash = first.rfind('/');
-  std::string dir = ".";
+  std::string_view dir_part = ".";
   if (slash == 0) {
-    dir = "/";
+    dir_part = "/";
   } else if (slash != std::string_view::npos) {
-    dir = std::string(first.substr(0, slash));
+    dir_part = first.substr(0, slash);
   }
+  const std::string dir(dir_part);
   const std::string_view name_pattern =
       slash == std::string_view::npos ? first : first.substr(slash + 1);
   PathList found, next;
