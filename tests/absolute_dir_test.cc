@@ -80,7 +80,7 @@ TEST(FindCurrentDirectoryTest, PwdIsUsedOnlyWhenAbsoluteAndTheSameFileAsDot) {
       {"/home/u/x/../src", "/home/u/x/../src", "/real/src", "/real/src"},
       {"/home/u/src/..", "/home/u/src/..", "/real/src", "/real/src"},
       {"/home/u/.src", "/home/u/.src", "/real/src", "/home/u/.src"},  // only whole components
-      {"/home/u/old", "/home/u/src", std::nullopt, std::nullopt},  // the system cannot tell
+      {"/home/u/old", "/home/u/src", std::nullopt, std::nullopt},     // the system cannot tell
       {nullptr, "/home/u/src", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {

@@ -111,7 +111,8 @@ TEST(EintrTest, InstallCommandLinksRepeatsStatusLinkAndCurrentDirectory) {
   // PWD unset, and PWD naming another directory than ".": the relative
   // argument is resolved through the current-directory query either way.
   for (const char* pwd : {static_cast<const char*>(nullptr), "/"}) {
-    for (const Command& command : kCommands) ::unlink((bin + "/" + std::string(command.name)).c_str());
+    for (const Command& command : kCommands)
+      ::unlink((bin + "/" + std::string(command.name)).c_str());
 
     FakeSystem system;
     system.executable_path = executable;

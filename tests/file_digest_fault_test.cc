@@ -40,7 +40,6 @@ std::string Line(const std::string& content, const std::string& path) {
   return ComputeHexDigest(Algorithm::kSha256, content) + "  " + path + "\n";
 }
 
-
 // Faults aimed at one path: an action before its first open, and a hook
 // before each read of it (numbered from 1) that may change the file or
 // return an errno to fail that read with.

@@ -97,7 +97,8 @@ TEST(ExpandOperandsTest, ExpandsOperandsInOneSortedList) {
       {{"a*[", "b.txt"}, {"b.txt"}},  // only the malformed operand is dropped
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ExpandOperands(system, c.operands).paths.ToStrings(), c.expected) << "first operand: '" << c.operands[0] << "'";
+    EXPECT_EQ(ExpandOperands(system, c.operands).paths.ToStrings(), c.expected)
+        << "first operand: '" << c.operands[0] << "'";
   }
 }
 
@@ -114,7 +115,8 @@ TEST(ExpandOperandsTest, NestingStopsAtTenThousandLevels) {
   // Components after the first wildcard component: 9999 are expanded...
   const Paths deepest = ExpandOperands(system, {Starred("/a", 9999)}).paths.ToStrings();
   // ...10000 or more make the operand yield nothing.
-  const Paths too_deep = ExpandOperands(system, {Starred("/a", 10000), Starred("/", 100000)}).paths.ToStrings();
+  const Paths too_deep =
+      ExpandOperands(system, {Starred("/a", 10000), Starred("/", 100000)}).paths.ToStrings();
   std::string expected = "a";
   expected += Repeat("/a", 9999);
   EXPECT_EQ(deepest, Paths{expected});

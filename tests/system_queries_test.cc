@@ -1,5 +1,7 @@
 // Queries that take several calls: the executable path, the current
 // directory, directory listings.
+#include "base/system_queries.h"
+
 #include <errno.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "base/system_queries.h"
 #include "e2e_util.h"
 #include "fake_system.h"
 

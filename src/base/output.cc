@@ -41,9 +41,7 @@ bool Output::PrintUnit(std::string_view unit) {
   return false;
 }
 
-void Output::PrintError(std::string_view text) {
-  (void)WriteAll(system_, STDERR_FILENO, text);
-}
+void Output::PrintError(std::string_view text) { (void)WriteAll(system_, STDERR_FILENO, text); }
 
 void Output::Fail(std::string_view message) {
   std::string line(message);

@@ -46,9 +46,7 @@ void RealSystem::EndBySignal(int signal) {
 
 int RealSystem::RawOpen(const char* path, int flags) { return ::open(path, flags); }
 
-ssize_t RealSystem::RawRead(int fd, void* buf, std::size_t count) {
-  return ::read(fd, buf, count);
-}
+ssize_t RealSystem::RawRead(int fd, void* buf, std::size_t count) { return ::read(fd, buf, count); }
 
 ssize_t RealSystem::RawWrite(int fd, const void* buf, std::size_t count) {
   return ::write(fd, buf, count);

@@ -29,8 +29,7 @@ class RealSystem : public System {
   int RawPoll(pollfd* fds, nfds_t count, int timeout_ms) override;
   int RawFadvise(int fd, off_t offset, off_t len, int advice) override;
 #if defined(__NetBSD__) || defined(__FreeBSD__)
-  int RawSysctl(const int* name, unsigned name_length, void* old,
-                std::size_t* old_length) override;
+  int RawSysctl(const int* name, unsigned name_length, void* old, std::size_t* old_length) override;
 #endif
 };
 

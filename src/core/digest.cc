@@ -11,7 +11,6 @@
 #include <new>
 #include <string>
 
-
 namespace {
 
 #ifndef OPENSSL_NO_DEPRECATED_3_0

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <span>
 
-#include "core/printable_table.h"
 #include "base/utf8.h"
+#include "core/printable_table.h"
 
 namespace {
 

@@ -84,9 +84,9 @@ Outcome ExpandOperand(sys::System& system, const std::string& operand, PathList*
   const std::string_view name_pattern =
       slash == std::string_view::npos ? first : first.substr(slash + 1);
   PathList found, next;
-  Outcome outcome = ExpandInDirectory(system, dir.c_str(), CleanPath(dir),
-                                      NamePattern(name_pattern), cuts.empty() ? out : &found,
-                                      failure);
+  Outcome outcome =
+      ExpandInDirectory(system, dir.c_str(), CleanPath(dir), NamePattern(name_pattern),
+                        cuts.empty() ? out : &found, failure);
   if (outcome != Outcome::kListed) return give_up(outcome);
 
   // Each later component is matched in every directory the level below found.
