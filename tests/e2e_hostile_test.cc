@@ -8,6 +8,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,7 +87,13 @@ TEST_F(HostileCallerTest, ExecutableReplacedAfterStartKeepsItsCommandName) {
     e2e::Command command = As("md5sum");
     command.stdin_path = "/dev/null";
     command.traced = true;
-    e2e::Process process = e2e::Start(command);
+    std::optional<e2e::Process> started;
+    try {
+      started.emplace(e2e::Start(command));
+    } catch (const std::runtime_error& error) {  // an emulator without ptrace, say
+      GTEST_SKIP() << "cannot trace the program here: " << error.what();
+    }
+    e2e::Process& process = *started;
     if (!process.WaitForStop()) GTEST_SKIP() << "cannot trace the program here";
     if (replace) {
       dir_.WriteFile("new", "a newer program");
