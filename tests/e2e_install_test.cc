@@ -195,6 +195,24 @@ TEST_F(InstallTest, NoDirectoryMakesNoLinksAndSaysWhy) {
   EXPECT_EQ(Tree(root_), before);
 }
 
+// PWD names "." through a symbolic link and "..": cleaned lexically it
+// would name another directory, so the system's answer is taken.
+TEST_F(InstallTest, PwdWithDotDotIsNotTrusted) {
+  dir_.MakeDir("pw/here");
+  dir_.MakeDir("pw/elsewhere/deep");
+  fs::create_directory_symlink("../elsewhere/deep", dir_.Path("pw/here/via"));
+  const e2e::Result r =
+      Install({"-install", "."}, dir_.Path("pw/elsewhere"), {{"PWD", dir_.Path("pw/here/via/..")}});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  for (const auto& algorithm : expected::kAlgorithms) {
+    const std::string name(algorithm.command);
+    EXPECT_TRUE(fs::exists(dir_.Path("pw/elsewhere/" + name))) << name;
+    EXPECT_FALSE(fs::exists(dir_.Path("pw/here/" + name))) << name;
+  }
+  EXPECT_EQ(r.out, AllCreated(dir_.Path("pw/elsewhere")));
+}
+
 TEST_F(InstallTest, AnotherFileSystemGetsFailureMessages) {
   if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
   const e2e::TempDir shm_dir("/dev/shm");

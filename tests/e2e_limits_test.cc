@@ -1,6 +1,7 @@
 // Through the built binary: runs that cannot go on as they should (out of
-// descriptors, memory or file size; no executable path to be had) say so and
-// fail, instead of passing for a run that found nothing.
+// descriptors, memory or file size) say so and fail, instead of passing for a
+// run that found nothing; without an executable path to be had, argv[0]
+// stands in.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -196,26 +197,6 @@ TEST_F(LimitsTest, WithoutProcTheCommandNameComesFromArgvZero) {
   EXPECT_EQ(r.out, expected::Line(expected::For("sha1sum").abc, "a.txt"));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
-}
-
-// PWD names "." through a symbolic link and "..": cleaned lexically it
-// would name another directory, so the system's answer is taken.
-TEST_F(LimitsTest, PwdWithDotDotIsNotTrustedByTheInstaller) {
-  dir_.MakeDir("pw/here");
-  dir_.MakeDir("pw/elsewhere/deep");
-  fs::create_directory_symlink("../elsewhere/deep", dir_.Path("pw/here/via"));
-  e2e::Command command = As("sumbox", {"-install", "."});
-  command.cwd = dir_.Path("pw/elsewhere");
-  command.env = {{"PWD", dir_.Path("pw/here/via/..")}};
-  const e2e::Result r = Run(command);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "");
-  for (const auto& algorithm : expected::kAlgorithms) {
-    const std::string name(algorithm.command);
-    EXPECT_TRUE(fs::exists(dir_.Path("pw/elsewhere/" + name))) << name;
-    EXPECT_FALSE(fs::exists(dir_.Path("pw/here/" + name))) << name;
-  }
-  EXPECT_NE(r.out.find(dir_.Path("pw/elsewhere/md5sum") + "\t"), std::string::npos) << r.out;
 }
 
 }  // namespace

@@ -53,9 +53,6 @@ using Sha384 = Direct<SHA512_CTX, SHA384_Init, SHA384_Update, SHA384_Final>;
 using Sha512 = Direct<SHA512_CTX, SHA512_Init, SHA512_Update, SHA512_Final>;
 
 #pragma GCC diagnostic pop
-#define SUMBOX_DIRECT(Type, nid, block, size) Type::Make(nid, block, size)
-#else
-#define SUMBOX_DIRECT(Type, nid, block, size) nullptr
 #endif
 
 // After a failure of libcrypto: out of memory, or a library so broken that
@@ -76,60 +73,59 @@ const EVP_MD* Fetch(const char* name) {
   return md;
 }
 
-const EVP_MD* MadeOrFetched(const EVP_MD* direct, const char* name) {
-  return direct != nullptr ? direct : Fetch(name);
-}
-
-// Made or fetched lazily, once each: a run uses a single algorithm and should
-// not pay for the others.  Left to the process's end on purpose.
-const EVP_MD* Method(Algorithm algorithm) {
+// libcrypto's name for the algorithm.
+const char* LibcryptoName(Algorithm algorithm) {
   switch (algorithm) {
-    case Algorithm::kMd5: {
-      static const EVP_MD* md =
-          MadeOrFetched(SUMBOX_DIRECT(Md5, NID_md5, MD5_CBLOCK, MD5_DIGEST_LENGTH), "MD5");
-      return md;
-    }
-    case Algorithm::kSha1: {
-      static const EVP_MD* md =
-          MadeOrFetched(SUMBOX_DIRECT(Sha1, NID_sha1, SHA_CBLOCK, SHA_DIGEST_LENGTH), "SHA1");
-      return md;
-    }
-    case Algorithm::kSha256: {
-      static const EVP_MD* md = MadeOrFetched(
-          SUMBOX_DIRECT(Sha256, NID_sha256, SHA256_CBLOCK, SHA256_DIGEST_LENGTH), "SHA256");
-      return md;
-    }
-    case Algorithm::kSha384: {
-      static const EVP_MD* md = MadeOrFetched(
-          SUMBOX_DIRECT(Sha384, NID_sha384, SHA512_CBLOCK, SHA384_DIGEST_LENGTH), "SHA384");
-      return md;
-    }
-    case Algorithm::kSha512: {
-      static const EVP_MD* md = MadeOrFetched(
-          SUMBOX_DIRECT(Sha512, NID_sha512, SHA512_CBLOCK, SHA512_DIGEST_LENGTH), "SHA512");
-      return md;
-    }
-    case Algorithm::kSha3_224: {
-      static const EVP_MD* md = Fetch("SHA3-224");
-      return md;
-    }
-    case Algorithm::kSha3_256: {
-      static const EVP_MD* md = Fetch("SHA3-256");
-      return md;
-    }
-    case Algorithm::kSha3_384: {
-      static const EVP_MD* md = Fetch("SHA3-384");
-      return md;
-    }
-    case Algorithm::kSha3_512: {
-      static const EVP_MD* md = Fetch("SHA3-512");
-      return md;
-    }
+    case Algorithm::kMd5:
+      return "MD5";
+    case Algorithm::kSha1:
+      return "SHA1";
+    case Algorithm::kSha256:
+      return "SHA256";
+    case Algorithm::kSha384:
+      return "SHA384";
+    case Algorithm::kSha512:
+      return "SHA512";
+    case Algorithm::kSha3_224:
+      return "SHA3-224";
+    case Algorithm::kSha3_256:
+      return "SHA3-256";
+    case Algorithm::kSha3_384:
+      return "SHA3-384";
+    case Algorithm::kSha3_512:
+      return "SHA3-512";
   }
   __builtin_unreachable();  // the switch covers every Algorithm
 }
 
-#undef SUMBOX_DIRECT
+const EVP_MD* LoadMethod(Algorithm algorithm) {
+#ifndef OPENSSL_NO_DEPRECATED_3_0
+  switch (algorithm) {
+    case Algorithm::kMd5:
+      return Md5::Make(NID_md5, MD5_CBLOCK, MD5_DIGEST_LENGTH);
+    case Algorithm::kSha1:
+      return Sha1::Make(NID_sha1, SHA_CBLOCK, SHA_DIGEST_LENGTH);
+    case Algorithm::kSha256:
+      return Sha256::Make(NID_sha256, SHA256_CBLOCK, SHA256_DIGEST_LENGTH);
+    case Algorithm::kSha384:
+      return Sha384::Make(NID_sha384, SHA512_CBLOCK, SHA384_DIGEST_LENGTH);
+    case Algorithm::kSha512:
+      return Sha512::Make(NID_sha512, SHA512_CBLOCK, SHA512_DIGEST_LENGTH);
+    default:
+      break;  // SHA-3 has no direct functions
+  }
+#endif
+  return Fetch(LibcryptoName(algorithm));
+}
+
+// Made or fetched once, when first used: a run uses a single algorithm and
+// should not pay for the others.  Left to the process's end on purpose.
+const EVP_MD* Method(Algorithm algorithm) {
+  static std::array<const EVP_MD*, kCommands.size()> methods = {};
+  const EVP_MD*& method = methods.at(static_cast<std::size_t>(algorithm));
+  if (method == nullptr) method = LoadMethod(algorithm);
+  return method;
+}
 
 // libcrypto's digest calls fail only when it cannot allocate memory.
 void Check(int ok) {
