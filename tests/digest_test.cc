@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "core/command_table.h"
+#include "e2e_util.h"
 #include "expected_output.h"
 
 namespace {
@@ -58,6 +60,30 @@ TEST(DigestTest, CopyFromSnapshotsTheMessageSoFar) {
   live.Write("c");
   EXPECT_EQ(HexEncode(live.Sum()), Hex("sha256sum", "abc"));
   EXPECT_EQ(HexEncode(snapshot.Sum()), Hex("sha256sum", "ab"));
+}
+
+// libcrypto is set up without reading any configuration, whichever digest
+// is used first.  The configuration here would leave only the null provider,
+// in which no digest can be fetched.  Each case runs in a fresh process, in
+// which libcrypto has not been used yet.
+TEST(DigestDeathTest, NoConfigurationIsReadWhicheverDigestComesFirst) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  e2e::TempDir dir;
+  dir.WriteFile("openssl.cnf",
+                "openssl_conf = init\n[init]\nproviders = providers\n"
+                "[providers]\nnull = null\n[null]\nactivate = 1\n");
+  const std::string config = dir.Path("openssl.cnf");
+  for (const char* first : {"sha256sum", "md5sum", "sha3sum256"}) {
+    EXPECT_EXIT(
+        {
+          ::setenv("OPENSSL_CONF", config.c_str(), 1);
+          const bool right = Hex(first, "abc") == expected::For(first).abc &&
+                             Hex("sha3sum512", "abc") == expected::For("sha3sum512").abc;
+          std::_Exit(right ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "")
+        << first << " first";
+  }
 }
 
 TEST(HexEncodeTest, LowercaseHighNibbleFirst) {

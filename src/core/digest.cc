@@ -67,7 +67,6 @@ using Sha512 = Direct<SHA512_CTX, SHA512_Init, SHA512_Update, SHA512_Final>;
 
 // The method from libcrypto's default provider, where every algorithm is.
 const EVP_MD* Fetch(const char* name) {
-  InitCrypto();
   const EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
   if (md == nullptr) CryptoFailed();
   return md;
@@ -99,6 +98,9 @@ const char* LibcryptoName(Algorithm algorithm) {
 }
 
 const EVP_MD* LoadMethod(Algorithm algorithm) {
+  // Before anything else of libcrypto's: otherwise its first use initialises
+  // it the default way, configuration file and all.
+  InitCrypto();
 #ifndef OPENSSL_NO_DEPRECATED_3_0
   switch (algorithm) {
     case Algorithm::kMd5:
