@@ -34,8 +34,8 @@ TEST(PathListTest, TruncateDropsTheLastPathsAndTheirBytes) {
   list.Append("too");
   list.Truncate(1);
   list.Append("after");
+  list.Append("more");
   other.Append("more");
-  list.AppendAll(other);
   EXPECT_EQ(list.ToStrings(), (Paths{"kept", "after", "more"}));
   EXPECT_STREQ(list[1], "after");
   list.Truncate(7);  // beyond the end: nothing to drop

@@ -19,10 +19,6 @@ void PathList::AppendEntry(std::string_view clean_dir, std::string_view name) {
   bytes_.push_back('\0');
 }
 
-void PathList::AppendAll(const PathList& other) {
-  for (std::size_t i = 0; i < other.size(); ++i) Append(other[i]);
-}
-
 void PathList::Truncate(std::size_t count) {
   if (count >= starts_.size()) return;
   bytes_.resize(starts_[count]);

@@ -21,8 +21,6 @@ class PathList {
   // `clean_dir` is clean already and `name` is a directory entry (never "",
   // "." or "..", never holding "/").
   void AppendEntry(std::string_view clean_dir, std::string_view name);
-  // Appends every path of `other`, in its order.
-  void AppendAll(const PathList& other);
   // Drops the paths from `count` on; only before SortAndDropRepeats().
   void Truncate(std::size_t count);
   void Clear();
