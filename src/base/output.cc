@@ -50,6 +50,14 @@ void Output::Fail(std::string_view message) {
   if (ending_ == sys::RunEnding::Exit(0)) ending_ = sys::RunEnding::Exit(1);
 }
 
+void Output::FailToOpen(std::string_view path, int error) {
+  std::string message = "cannot open ";
+  message += path;
+  message += ": ";
+  message += std::strerror(error);
+  Fail(message);
+}
+
 void Output::PrintWriteError(int error) {
   std::string message = "write error: ";
   message += std::strerror(error);

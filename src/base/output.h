@@ -40,6 +40,9 @@ class Output {
   // Reports on standard error, as one line, why the run cannot go on as it
   // should; the run then ends with status 1.
   void Fail(std::string_view message);
+  // Fail() for an open of `path` that failed with `error` for want of
+  // descriptors or memory.
+  void FailToOpen(std::string_view path, int error);
 
   // Exit status 0 until a PrintUnit failed or Fail() was called.
   sys::RunEnding ending() const { return ending_; }

@@ -1,7 +1,5 @@
 #include "core/dispatch.h"
 
-#include <cstring>
-
 #include "core/digest.h"
 #include "core/program_name.h"
 #include "core/startup.h"
@@ -26,8 +24,7 @@ bool PrintFileDigests(sys::System& system, output::Output& out, Algorithm algori
                       const std::vector<std::string>& operands) {
   const Expansion expansion = ExpandOperands(system, operands);
   if (expansion.exhausted) {
-    out.Fail("cannot open " + expansion.exhausted->path + ": " +
-             std::strerror(expansion.exhausted->error));
+    out.FailToOpen(expansion.exhausted->path, expansion.exhausted->error);
     return false;
   }
   const PathList& paths = expansion.paths;

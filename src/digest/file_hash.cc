@@ -4,7 +4,6 @@
 #include <sys/stat.h>
 
 #include <cerrno>
-#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -40,7 +39,7 @@ bool PrintFileDigest(sys::System& system, output::Output& out, Digest& digest, c
   const int fd = system.Open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
     if (!sys::IsResourceExhaustion(errno)) return true;
-    out.Fail(std::string("cannot open ") + path + ": " + std::strerror(errno));
+    out.FailToOpen(path, errno);
     return false;
   }
   struct stat st;
