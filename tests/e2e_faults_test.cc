@@ -20,19 +20,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-std::string Bytes(std::size_t size, unsigned seed = 7) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * seed % 251);
-  return bytes;
-}
-
-void CreateFile(const std::string& path, const std::string& content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  ASSERT_GE(fd, 0) << path;
-  ASSERT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-  ::close(fd);
-}
-
 // The line for a file holding `content`.
 std::string Line(const std::string& content, const std::string& path) {
   return expected::Line(expected::HexDigest("sha256sum", content), path);
@@ -62,7 +49,7 @@ TEST_F(FileSystemFaultsTest, HundredThousandEntriesAllPrintedInByteOrder) {
   Names names;
   for (int i = 0; i < kCount; ++i) {
     names.push_back(std::to_string(i));  // byte order is not creation order
-    CreateFile(dir_.Path("many/" + names.back()), "");
+    e2e::WriteWholeFile(dir_.Path("many/" + names.back()), "");
   }
   std::sort(names.begin(), names.end());
   std::string want;
@@ -103,7 +90,7 @@ TEST_F(FileSystemFaultsTest, EveryByteValueInNamesIsPrintedUnchanged) {
   all.push_back(std::string(every.rbegin(), every.rend()) + "~");
   ASSERT_EQ(all.back().size(), 255u);
   dir_.MakeDir("names");
-  for (const std::string& name : all) CreateFile(dir_.Path("names/" + name), name);
+  for (const std::string& name : all) e2e::WriteWholeFile(dir_.Path("names/" + name), name);
 
   auto lines = [](Names names) {
     std::sort(names.begin(), names.end());
@@ -138,9 +125,9 @@ TEST_F(FileSystemFaultsTest, FileGrowingWhileReadGetsTheDigestOfAPrefixItHad) {
   // exactly one line for the path, and its digest is that of a block-sized
   // prefix of the final content at least as long as the file at the start.
   constexpr std::size_t kBlock = 4096, kStart = 16 << 20, kMax = 32 << 20;
-  const std::string content = Bytes(kMax);
+  const std::string content = e2e::PatternedBytes(kMax);
   const std::string path = dir_.Path("growing");
-  CreateFile(path, content.substr(0, kStart));
+  e2e::WriteWholeFile(path, content.substr(0, kStart));
 
   std::atomic<bool> done{false};
   std::atomic<std::size_t> size{kStart};

@@ -47,15 +47,9 @@ void ExpectInterrupted(const Interruptions& call, int times, const char* name) {
   EXPECT_GT(call.calls, times) << name << ": not made again after EINTR";
 }
 
-std::string Bytes(std::size_t size) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * 7 % 256);
-  return bytes;
-}
-
 TEST(EintrTest, PrintFileDigestRepeatsOpenStatusAndRead) {
   e2e::TempDir dir;
-  const std::string content = Bytes(20000);  // three reads of data
+  const std::string content = e2e::PatternedBytes(20000);  // three reads of data
   dir.WriteFile("f", content);
   const std::string path = dir.Path("f");
   Digest digest(Algorithm::kSha256);
@@ -150,7 +144,7 @@ TEST(EintrTest, InstallCommandLinksRepeatsStatusLinkAndCurrentDirectory) {
 
 TEST(EintrTest, WriteAllFinishesPartialAndInterruptedWrites) {
   const std::string line = "ba7816bf8f01cfea  a.txt\n";
-  const std::string large = Bytes(20000);  // NUL bytes included
+  const std::string large = e2e::PatternedBytes(20000);  // NUL bytes included
   // Each script is used in turn and then from the start again: at most that
   // many bytes a write, or EINTR for 0.
   const struct {

@@ -23,19 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-std::string Bytes(std::size_t size, unsigned seed = 7) {
-  std::string bytes(size, '\0');
-  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * seed % 251);
-  return bytes;
-}
-
-void CreateFile(const std::string& path, const std::string& content) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  ASSERT_GE(fd, 0) << path;
-  ASSERT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
-  ::close(fd);
-}
-
 std::string Line(const std::string& content, const std::string& path) {
   return ComputeHexDigest(Algorithm::kSha256, content) + "  " + path + "\n";
 }
@@ -99,7 +86,7 @@ class InProcessFaultsTest : public ::testing::Test {
 TEST_F(InProcessFaultsTest, FileChangingSizeWhileReadGetsTheDigestOfTheBytesRead) {
   // Reads take 8192 bytes; the file starts at 20000: two full reads, a short
   // one, the end.  The change is made just before read number `at`.
-  const std::string original = Bytes(20000), more = Bytes(5000, 13);
+  const std::string original = e2e::PatternedBytes(20000), more = e2e::PatternedBytes(5000, 13);
   const struct {
     int at;
     long truncate_to;  // -1: append `more` instead
@@ -116,7 +103,7 @@ TEST_F(InProcessFaultsTest, FileChangingSizeWhileReadGetsTheDigestOfTheBytesRead
   e2e::TempDir dir;
   const std::string path = CleanPath(dir.Path("f"));
   for (const auto& c : cases) {
-    CreateFile(path, original);
+    e2e::WriteWholeFile(path, original);
     before_read_ = [&](int number) {
       if (number != c.at) return 0;
       if (c.truncate_to >= 0) {
@@ -182,7 +169,7 @@ TEST_F(InProcessFaultsTest, ReadErrorInTheMiddleOfAListGetsNoLine) {
   // error in place of any of them drops b's line, the end one included.
   for (int failing : {1, 2, 3, 4}) {
     const Layout layout;
-    CreateFile(layout.Path("b"), Bytes(20000));
+    e2e::WriteWholeFile(layout.Path("b"), e2e::PatternedBytes(20000));
     before_read_ = [failing](int number) { return number == failing ? EIO : 0; };
     const std::string out = Run(layout.Path("b"), layout.Operands());
     EXPECT_EQ(reads_, failing) << "read " << failing;

@@ -1,6 +1,8 @@
 #include "temp_dir.h"
 
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -55,6 +57,23 @@ std::string ReadFile(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
+}
+
+void WriteWholeFile(const std::string& path, const std::string& content) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "open " + path);
+  const ssize_t written = ::write(fd, content.data(), content.size());
+  const int error = errno;
+  ::close(fd);
+  if (written != static_cast<ssize_t>(content.size())) {
+    throw std::system_error(error, std::generic_category(), "write " + path);
+  }
+}
+
+std::string PatternedBytes(std::size_t size, unsigned seed) {
+  std::string bytes(size, '\0');
+  for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * seed % 251);
+  return bytes;
 }
 
 }  // namespace e2e

@@ -1,7 +1,8 @@
-// A scratch directory for a test, and reading a whole file.
+// A scratch directory for a test, and the files and bytes that fill it.
 #ifndef SUMBOX_TESTS_TEMP_DIR_H_
 #define SUMBOX_TESTS_TEMP_DIR_H_
 
+#include <cstddef>
 #include <string>
 
 namespace e2e {
@@ -34,6 +35,13 @@ std::string DefaultTempBase();
 
 // Reads a whole file; empty on failure.
 std::string ReadFile(const std::string& path);
+
+// Creates or truncates the file at `path` and writes `content` to it in one
+// write; throws when that fails.
+void WriteWholeFile(const std::string& path, const std::string& content);
+
+// `size` bytes of every value but a few, in a pattern that `seed` varies.
+std::string PatternedBytes(std::size_t size, unsigned seed = 7);
 
 }  // namespace e2e
 
