@@ -6,3 +6,10 @@ const Command* FindCommand(std::string_view name) {
   }
   return nullptr;
 }
+
+const Command& CommandFor(Algorithm algorithm) {
+  for (const Command& command : kCommands) {
+    if (command.algorithm == algorithm) return command;
+  }
+  __builtin_unreachable();  // the table holds every Algorithm
+}

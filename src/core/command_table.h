@@ -23,20 +23,24 @@ enum class Algorithm : std::uint8_t {
 struct Command {
   std::string_view name;
   Algorithm algorithm;
-  std::size_t digest_size;  // bytes; the hex text is twice as long
+  std::size_t digest_size;     // bytes; the hex text is twice as long
+  const char* libcrypto_name;  // the algorithm's name in libcrypto's provider
 };
 
 inline constexpr std::array<Command, 9> kCommands = {{
-    {"md5sum", Algorithm::kMd5, 16},
-    {"sha1sum", Algorithm::kSha1, 20},
-    {"sha256sum", Algorithm::kSha256, 32},
-    {"sha384sum", Algorithm::kSha384, 48},
-    {"sha512sum", Algorithm::kSha512, 64},
-    {"sha3sum224", Algorithm::kSha3_224, 28},
-    {"sha3sum256", Algorithm::kSha3_256, 32},
-    {"sha3sum384", Algorithm::kSha3_384, 48},
-    {"sha3sum512", Algorithm::kSha3_512, 64},
+    {"md5sum", Algorithm::kMd5, 16, "MD5"},
+    {"sha1sum", Algorithm::kSha1, 20, "SHA1"},
+    {"sha256sum", Algorithm::kSha256, 32, "SHA256"},
+    {"sha384sum", Algorithm::kSha384, 48, "SHA384"},
+    {"sha512sum", Algorithm::kSha512, 64, "SHA512"},
+    {"sha3sum224", Algorithm::kSha3_224, 28, "SHA3-224"},
+    {"sha3sum256", Algorithm::kSha3_256, 32, "SHA3-256"},
+    {"sha3sum384", Algorithm::kSha3_384, 48, "SHA3-384"},
+    {"sha3sum512", Algorithm::kSha3_512, 64, "SHA3-512"},
 }};
+
+// The command of `algorithm`; every algorithm has one.
+const Command& CommandFor(Algorithm algorithm);
 
 // The first command whose name equals `name` byte for byte (no case folding,
 // no trimming, no prefix match), or null.

@@ -72,31 +72,6 @@ const EVP_MD* Fetch(const char* name) {
   return md;
 }
 
-// libcrypto's name for the algorithm.
-const char* LibcryptoName(Algorithm algorithm) {
-  switch (algorithm) {
-    case Algorithm::kMd5:
-      return "MD5";
-    case Algorithm::kSha1:
-      return "SHA1";
-    case Algorithm::kSha256:
-      return "SHA256";
-    case Algorithm::kSha384:
-      return "SHA384";
-    case Algorithm::kSha512:
-      return "SHA512";
-    case Algorithm::kSha3_224:
-      return "SHA3-224";
-    case Algorithm::kSha3_256:
-      return "SHA3-256";
-    case Algorithm::kSha3_384:
-      return "SHA3-384";
-    case Algorithm::kSha3_512:
-      return "SHA3-512";
-  }
-  __builtin_unreachable();  // the switch covers every Algorithm
-}
-
 const EVP_MD* LoadMethod(Algorithm algorithm) {
   // Before anything else of libcrypto's: otherwise its first use initialises
   // it the default way, configuration file and all.
@@ -117,7 +92,7 @@ const EVP_MD* LoadMethod(Algorithm algorithm) {
       break;  // SHA-3 has no direct functions
   }
 #endif
-  return Fetch(LibcryptoName(algorithm));
+  return Fetch(CommandFor(algorithm).libcrypto_name);
 }
 
 // Made or fetched once, when first used: a run uses a single algorithm and
