@@ -2,11 +2,10 @@
 #include <csignal>
 #include <new>
 
-#include "base/environment.h"
-#include "base/output.h"
-#include "base/real_system.h"
-#include "core/digest.h"
-#include "core/dispatch.h"
+#include "run/run.h"
+#include "system/environment_scrub.h"
+#include "system/output.h"
+#include "system/real_system.h"
 
 #if !defined(__GLIBC__)
 extern char** environ;  // POSIX leaves declaring it to the program
@@ -20,12 +19,12 @@ namespace {
 // array; in a shared build it adopts that same array only afterwards.
 #if defined(__GLIBC__)
 void DropForeignEnvironmentEarly(int /*argc*/, char** /*argv*/, char** envp) {
-  DropForeignEnvironment(envp);
+  sumbox::DropForeignEnvironment(envp);
 }
 __attribute__((section(".preinit_array"),
                used)) void (*g_early)(int, char**, char**) = DropForeignEnvironmentEarly;
 #else
-void DropForeignEnvironmentEarly() { DropForeignEnvironment(environ); }
+void DropForeignEnvironmentEarly() { sumbox::DropForeignEnvironment(environ); }
 __attribute__((section(".preinit_array"), used)) void (*g_early)() = DropForeignEnvironmentEarly;
 #endif
 
@@ -33,28 +32,26 @@ __attribute__((section(".preinit_array"), used)) void (*g_early)() = DropForeign
 
 // The one place the process ends: the run says how, this carries it out.
 int main(int argc, char** argv) {
-  sys::RealSystem system;
+  sumbox::RealSystem system;
+  sumbox::Output out(system);
   // A write to a closed pipe then fails with EPIPE and each writer decides:
   // standard output ends the run by SIGPIPE, standard error goes on.
   system.IgnoreSignal(SIGPIPE);
   // A write past the file-size limit then fails with EFBIG and is reported
   // like a full disk, instead of killing the run without a word.
   system.IgnoreSignal(SIGXFSZ);
-  sys::RunEnding ending;
+  sumbox::RunEnding ending;
   try {
-    ending = Run(system, argc, argv);
+    ending = sumbox::Run(system, argc, argv);
   } catch (const std::bad_alloc&) {
-    // From the C++ allocator or from libcrypto (see Digest): a run that
-    // cannot finish must not look like one that did.
-    output::Output(system).PrintError("out of memory\n");
-    return 1;
-  } catch (const CryptoError& error) {
-    output::Output(system).Fail(error.what());
+    // The only exception: a run that cannot finish must not look like one
+    // that did.
+    out.PrintError("out of memory\n");
     return 1;
   }
   if (ending.by_sigpipe) {
     system.EndBySignal(SIGPIPE);
-    output::Output(system).PrintWriteError(EPIPE);  // the signal could not end it
+    out.Report(sumbox::WriteFailure(EPIPE));  // the signal could not end it
   }
   return ending.exit_status;
 }

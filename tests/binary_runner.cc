@@ -19,7 +19,7 @@
 
 extern char** environ;  // NOLINT: declared by POSIX, not by every C library header
 
-namespace e2e {
+namespace sumbox::test {
 namespace {
 namespace fs = std::filesystem;
 
@@ -81,7 +81,7 @@ struct Prepared {
   sigset_t mask{};
 };
 
-void Prepare(const Command& command, Prepared* p) {
+void Prepare(const Invocation& command, Prepared* p) {
   if (!command.empty_argv) {
     p->args = command.argv.empty() ? std::vector<std::string>{command.program} : command.argv;
   }
@@ -129,7 +129,7 @@ Fd SinkDescriptor(const Sink& sink, int fd, const TempDir& io, const Fd& unread_
 }
 
 // Runs in the child between fork and exec: async-signal-safe calls only.
-[[noreturn]] void ExecChild(const Command& command, const Prepared& p, const Fd (&streams)[3],
+[[noreturn]] void ExecChild(const Invocation& command, const Prepared& p, const Fd (&streams)[3],
                             int error_pipe) {
   ::sigaction(SIGPIPE, &p.sigpipe_action, nullptr);
   ::sigprocmask(SIG_SETMASK, &p.mask, nullptr);
@@ -210,7 +210,7 @@ Result Process::Wait() {
   return result;
 }
 
-Process Start(const Command& command) {
+Process Start(const Invocation& command) {
   auto io = std::make_unique<TempDir>();
   Prepared prepared;
   Prepare(command, &prepared);
@@ -261,7 +261,7 @@ Process Start(const Command& command) {
   return process;
 }
 
-Result Run(const Command& command) { return Start(command).Wait(); }
+Result Execute(const Invocation& command) { return Start(command).Wait(); }
 
 namespace {
 
@@ -282,10 +282,10 @@ std::string LinkableBase() {
 
 BinaryTest::BinaryTest() : dir_(LinkableBase()) {}
 
-Command BinaryTest::As(const std::string& link, const std::vector<std::string>& args) const {
+Invocation BinaryTest::As(const std::string& link, const std::vector<std::string>& args) const {
   const fs::path path = fs::path(dir_.path()) / link;
   fs::create_directories(path.parent_path());
-  Command command;
+  Invocation command;
   command.program = LinkBinary(path.parent_path(), path.filename());
   command.argv = {command.program};
   command.argv.insert(command.argv.end(), args.begin(), args.end());
@@ -293,11 +293,11 @@ Command BinaryTest::As(const std::string& link, const std::vector<std::string>& 
   return command;
 }
 
-Result BinaryTest::Run(const std::string& link, const std::vector<std::string>& args,
+Result BinaryTest::Execute(const std::string& link, const std::vector<std::string>& args,
                        const std::string& input) const {
-  Command command = As(link, args);
+  Invocation command = As(link, args);
   command.stdin_data = input;
-  return e2e::Run(command);
+  return test::Execute(command);
 }
 
-}  // namespace e2e
+}  // namespace sumbox::test

@@ -15,7 +15,7 @@
 
 #include "temp_dir.h"
 
-namespace e2e {
+namespace sumbox::test {
 
 // The built binary itself.
 std::string BinaryPath();
@@ -41,7 +41,7 @@ struct Sink {
 // The state of SIGPIPE the run starts with.
 enum class Sigpipe { kDefault, kIgnored, kBlocked };
 
-struct Command {
+struct Invocation {
   std::string program;            // the file to execute
   std::vector<std::string> argv;  // the whole vector; empty means {program}
   bool empty_argv = false;        // execute with argc == 0 instead
@@ -82,7 +82,7 @@ class Process {
   Result Wait();
 
  private:
-  friend Process Start(const Command& command);
+  friend Process Start(const Invocation& command);
   Process(pid_t pid, std::unique_ptr<TempDir> io, Sink out_to, Sink err_to);
   int Reap(bool* stopped);
 
@@ -95,9 +95,9 @@ class Process {
 
 // Starts `command`; throws when it cannot be started, or its executable or
 // any of its descriptors or its directory cannot be set up.
-Process Start(const Command& command);
+Process Start(const Invocation& command);
 
-Result Run(const Command& command);
+Result Execute(const Invocation& command);
 
 // A test with its own temporary directory dir_ on the binary's file system,
 // running the binary through hard links in it.
@@ -107,15 +107,15 @@ class BinaryTest : public ::testing::Test {
 
   // The binary linked as dir_/`link` (parent directories made; the command
   // name is its last component), with argv {that path, args...}, run in dir_.
-  Command As(const std::string& link, const std::vector<std::string>& args = {}) const;
+  Invocation As(const std::string& link, const std::vector<std::string>& args = {}) const;
   // Runs As(link, args) with `input` on standard input.
-  Result Run(const std::string& link, const std::vector<std::string>& args = {},
+  Result Execute(const std::string& link, const std::vector<std::string>& args = {},
              const std::string& input = "") const;
-  Result Run(const Command& command) const { return e2e::Run(command); }
+  Result Execute(const Invocation& command) const { return test::Execute(command); }
 
   TempDir dir_;
 };
 
-}  // namespace e2e
+}  // namespace sumbox::test
 
 #endif  // SUMBOX_TESTS_BINARY_RUNNER_H_

@@ -7,9 +7,9 @@
 
 #include "binary_runner.h"
 
+namespace sumbox::test {
 namespace {
 
-using e2e::Sigpipe;
 
 // The field `name` ("SigIgn", "SigBlk") of /proc/self/status in `status`.
 unsigned long long SignalMask(const std::string& status, const std::string& name) {
@@ -29,23 +29,23 @@ TEST(BinaryRunnerTest, SigpipeStartsAsAsked) {
       {Sigpipe::kBlocked, false, true},
   };
   for (const auto& c : cases) {
-    e2e::Command command;
+    Invocation command;
     command.program = "/bin/cat";
     command.argv = {"cat", "/proc/self/status"};
     command.sigpipe = c.sigpipe;
-    const std::string status = e2e::Run(command).out;
+    const std::string status = Execute(command).out;
     EXPECT_EQ((SignalMask(status, "SigIgn") & kSigpipe) != 0, c.ignored) << status;
     EXPECT_EQ(SignalMask(status, "SigBlk"), c.blocked ? kSigpipe : 0) << status;
   }
 }
 
 TEST(BinaryRunnerTest, EnvironmentIsTheTestsWithOverridesAndWithoutUnsetNames) {
-  e2e::Command command;
+  Invocation command;
   command.program = "/usr/bin/env";
   command.env = {{"SUMBOX_RUNNER_TEST", "a=b"}, {"HOME", "/nowhere"}};
   command.unset_env = {"PATH"};
   std::string out = "\n";  // each variable then starts after a line break
-  out += e2e::Run(command).out;
+  out += Execute(command).out;
   EXPECT_NE(out.find("\nSUMBOX_RUNNER_TEST=a=b\n"), std::string::npos) << out;
   EXPECT_NE(out.find("\nHOME=/nowhere\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("\nHOME="), out.rfind("\nHOME=")) << out;
@@ -53,14 +53,15 @@ TEST(BinaryRunnerTest, EnvironmentIsTheTestsWithOverridesAndWithoutUnsetNames) {
 }
 
 TEST(BinaryRunnerTest, WhatCannotBeStartedFailsTheTest) {
-  e2e::TempDir dir;
-  e2e::Command missing;
+  TempDir dir;
+  Invocation missing;
   missing.program = dir.Path("missing");
-  EXPECT_THROW(e2e::Run(missing), std::system_error);
-  e2e::Command elsewhere;
+  EXPECT_THROW(Execute(missing), std::system_error);
+  Invocation elsewhere;
   elsewhere.program = "/bin/true";
   elsewhere.cwd = dir.Path("missing");
-  EXPECT_THROW(e2e::Run(elsewhere), std::system_error);
+  EXPECT_THROW(Execute(elsewhere), std::system_error);
 }
 
 }  // namespace
+}  // namespace sumbox::test

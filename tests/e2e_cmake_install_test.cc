@@ -18,10 +18,11 @@
 #include "binary_runner.h"
 #include "expected_output.h"
 
+namespace sumbox::test {
 namespace {
 namespace fs = std::filesystem;
 
-const fs::path kBuildDir = fs::path(e2e::BinaryPath()).parent_path();
+const fs::path kBuildDir = fs::path(BinaryPath()).parent_path();
 constexpr char kPrefix[] = "/opt/sb";
 constexpr char kForeignText[] = "#!/bin/sh\necho somebody else's command\n";
 constexpr char kOldSumboxText[] = "#!/bin/sh\necho an earlier sumbox\n";
@@ -105,19 +106,19 @@ const Entry* Find(const Scenario& scenario, Dir dir, std::string_view name) {
 
 TEST(CmakeInstallTest, InstallsThisBuildAndNeverReplacesOthersNames) {
   const std::string cmake = CacheValue("CMAKE_COMMAND");
-  if (cmake.empty()) GTEST_SKIP() << "no CMake cache beside " << e2e::BinaryPath();
+  if (cmake.empty()) GTEST_SKIP() << "no CMake cache beside " << BinaryPath();
   const fs::path bin_installed = Installed(CacheValue("CMAKE_INSTALL_BINDIR"));
   const std::string link_dir = CacheValue("SUMBOX_LINK_DIR");
   if (link_dir.empty() || Installed(link_dir) == bin_installed)
     GTEST_SKIP() << "this build installs no link directory of its own";
   const fs::path links_installed = Installed(link_dir);
   const std::string page =
-      e2e::ReadFile(fs::path(CacheValue("sumbox_SOURCE_DIR")) / "man/sumbox.1");
-  const std::string built = e2e::ReadFile(e2e::BinaryPath());
+      ReadFile(fs::path(CacheValue("sumbox_SOURCE_DIR")) / "man/sumbox.1");
+  const std::string built = ReadFile(BinaryPath());
 
   for (const Scenario& scenario : kScenarios) {
     SCOPED_TRACE(scenario.title);
-    e2e::TempDir stage;
+    TempDir stage;
     const fs::path bin = stage.path() + bin_installed.string();
     const fs::path links = stage.path() + links_installed.string();
     auto place = [&](Dir dir, std::string_view name) {
@@ -133,7 +134,7 @@ TEST(CmakeInstallTest, InstallsThisBuildAndNeverReplacesOthersNames) {
         case Before::kOldSumbox: {
           std::ofstream(path) << kOldSumboxText;
           struct stat binary {};
-          ASSERT_EQ(::stat(e2e::BinaryPath().c_str(), &binary), 0);
+          ASSERT_EQ(::stat(BinaryPath().c_str(), &binary), 0);
           const struct timespec times[2] = {binary.st_mtim, binary.st_mtim};
           ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
           break;
@@ -156,11 +157,11 @@ TEST(CmakeInstallTest, InstallsThisBuildAndNeverReplacesOthersNames) {
     // The second round finds this build's own install in place.
     for (int round = 0; round < 2; ++round) {
       SCOPED_TRACE(round == 0 ? "first install" : "installed again");
-      e2e::Command install;
+      Invocation install;
       install.program = cmake;
       install.argv = {cmake, "--install", kBuildDir, "--prefix", kPrefix};
       install.env = {{"DESTDIR", stage.path()}};
-      const e2e::Result r = e2e::Run(install);
+      const Result r = Execute(install);
       ASSERT_EQ(r.exit_code, 0) << r.out << r.err;
       const std::string said = r.out + r.err;
       std::set<std::string> manifest;
@@ -168,7 +169,7 @@ TEST(CmakeInstallTest, InstallsThisBuildAndNeverReplacesOthersNames) {
       for (std::string line; std::getline(manifest_file, line);) manifest.insert(line);
       const ino_t program = Lstat(bin / "sumbox").st_ino;
       ASSERT_NE(program, 0u);
-      EXPECT_TRUE(e2e::ReadFile(bin / "sumbox") == built) << "bin/sumbox is not this build's";
+      EXPECT_TRUE(ReadFile(bin / "sumbox") == built) << "bin/sumbox is not this build's";
 
       for (Dir dir : {Dir::kBin, Dir::kLinks}) {
         for (const expected::Algorithm& algorithm : expected::kAlgorithms) {
@@ -200,11 +201,11 @@ TEST(CmakeInstallTest, InstallsThisBuildAndNeverReplacesOthersNames) {
                   break;
                 case Before::kForeign:
                   EXPECT_TRUE(S_ISREG(st.st_mode));
-                  EXPECT_EQ(e2e::ReadFile(path), kForeignText);
+                  EXPECT_EQ(ReadFile(path), kForeignText);
                   break;
                 default:  // the earlier install's
                   EXPECT_TRUE(S_ISREG(st.st_mode));
-                  EXPECT_EQ(e2e::ReadFile(path), kOldSumboxText);
+                  EXPECT_EQ(ReadFile(path), kOldSumboxText);
               }
               if (dir == Dir::kLinks) {
                 EXPECT_FALSE(listed);
@@ -225,15 +226,16 @@ TEST(CmakeInstallTest, InstallsThisBuildAndNeverReplacesOthersNames) {
       for (const auto& entry : fs::recursive_directory_iterator(stage.path()))
         if (entry.path().filename() == "sumbox.1") installed_page = entry.path();
       EXPECT_EQ(installed_page.parent_path().filename(), "man1");
-      EXPECT_TRUE(e2e::ReadFile(installed_page) == page) << installed_page;
+      EXPECT_TRUE(ReadFile(installed_page) == page) << installed_page;
       if (!Find(scenario, Dir::kLinks, "sha256sum")) {
-        e2e::Command run;
+        Invocation run;
         run.program = links / "sha256sum";
         run.stdin_data = "abc";
-        EXPECT_EQ(e2e::Run(run).out, std::string(expected::For("sha256sum").abc) + "\n");
+        EXPECT_EQ(Execute(run).out, std::string(expected::For("sha256sum").abc) + "\n");
       }
     }
   }
 }
 
 }  // namespace
+}  // namespace sumbox::test

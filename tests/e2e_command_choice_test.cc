@@ -9,6 +9,7 @@
 #include "binary_runner.h"
 #include "expected_output.h"
 
+namespace sumbox::test {
 namespace {
 
 using expected::For;
@@ -18,7 +19,7 @@ std::string Line(std::string_view command, const char* path) {
   return expected::Line(For(command).abc, path);
 }
 
-class CommandChoiceTest : public e2e::BinaryTest {};
+class CommandChoiceTest : public BinaryTest {};
 
 TEST_F(CommandChoiceTest, ProgramNameComesFromTheExecutablesFileName) {
   const struct {
@@ -33,7 +34,7 @@ TEST_F(CommandChoiceTest, ProgramNameComesFromTheExecutablesFileName) {
       {"MD5SUM", ""},
   };
   for (const auto& c : cases) {
-    const e2e::Result r = Run(c.link, {}, "abc\n");
+    const Result r = Execute(c.link, {}, "abc\n");
     EXPECT_EQ(r.out, c.out) << c.link;
     EXPECT_EQ(r.err, "") << c.link;
     EXPECT_EQ(r.exit_code, 0) << c.link;
@@ -41,10 +42,10 @@ TEST_F(CommandChoiceTest, ProgramNameComesFromTheExecutablesFileName) {
 }
 
 TEST_F(CommandChoiceTest, ArgvZeroDoesNotChooseTheCommand) {
-  e2e::Command command = As("sha1sum");
+  Invocation command = As("sha1sum");
   command.argv = {"md5sum"};
   command.stdin_data = "abc";
-  EXPECT_EQ(Run(command).out, Out("sha1sum"));
+  EXPECT_EQ(Execute(command).out, Out("sha1sum"));
 }
 
 TEST_F(CommandChoiceTest, FirstOperandChoosesWhenTheProgramNameDoesNot) {
@@ -62,7 +63,7 @@ TEST_F(CommandChoiceTest, FirstOperandChoosesWhenTheProgramNameDoesNot) {
       {"sumbox", {"a.txt", "md5sum"}, ""},
   };
   for (const auto& c : cases) {
-    const e2e::Result r = Run(c.link, c.args, "abc");
+    const Result r = Execute(c.link, c.args, "abc");
     EXPECT_EQ(r.out, c.out) << c.link << " " << (c.args.empty() ? "" : c.args[0]);
     EXPECT_EQ(r.exit_code, 0);
   }
@@ -83,9 +84,9 @@ TEST_F(CommandChoiceTest, StandardInputIsNotReadWhenThereIsNothingToDigestFromIt
     ASSERT_EQ(::pipe(fds), 0);
     ASSERT_EQ(::write(fds[1], "abc", 3), 3);
     ::close(fds[1]);
-    e2e::Command command = As(c.link, c.args);
+    Invocation command = As(c.link, c.args);
     command.stdin_fd = fds[0];
-    const e2e::Result r = Run(command);
+    const Result r = Execute(command);
     char left[4] = {};
     EXPECT_EQ(::read(fds[0], left, sizeof left), 3) << c.link;
     ::close(fds[0]);
@@ -95,3 +96,4 @@ TEST_F(CommandChoiceTest, StandardInputIsNotReadWhenThereIsNothingToDigestFromIt
 }
 
 }  // namespace
+}  // namespace sumbox::test

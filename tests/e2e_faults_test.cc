@@ -16,6 +16,7 @@
 #include "binary_runner.h"
 #include "expected_output.h"
 
+namespace sumbox::test {
 namespace {
 
 using Names = std::vector<std::string>;
@@ -34,12 +35,12 @@ std::string FirstDifference(const std::string& got, const std::string& want) {
          testing::PrintToString(want.substr(at, 80));
 }
 
-class FileSystemFaultsTest : public e2e::BinaryTest {
+class FileSystemFaultsTest : public BinaryTest {
  protected:
-  e2e::Result Sha256(const Names& operands, const std::string& cwd) {
-    e2e::Command command = As("sha256sum", operands);
+  Result Sha256(const Names& operands, const std::string& cwd) {
+    Invocation command = As("sha256sum", operands);
     command.cwd = cwd;
-    return Run(command);
+    return Execute(command);
   }
 };
 
@@ -49,7 +50,7 @@ TEST_F(FileSystemFaultsTest, HundredThousandEntriesAllPrintedInByteOrder) {
   Names names;
   for (int i = 0; i < kCount; ++i) {
     names.push_back(std::to_string(i));  // byte order is not creation order
-    e2e::WriteWholeFile(dir_.Path("many/" + names.back()), "");
+    WriteWholeFile(dir_.Path("many/" + names.back()), "");
   }
   std::sort(names.begin(), names.end());
   std::string want;
@@ -57,7 +58,7 @@ TEST_F(FileSystemFaultsTest, HundredThousandEntriesAllPrintedInByteOrder) {
     want += expected::Line(expected::For("sha256sum").empty, name);
   }
 
-  const e2e::Result r = Sha256({"*"}, dir_.Path("many"));
+  const Result r = Sha256({"*"}, dir_.Path("many"));
   EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), kCount);
   EXPECT_TRUE(r.out == want) << FirstDifference(r.out, want);
   EXPECT_EQ(r.err, "");
@@ -90,7 +91,7 @@ TEST_F(FileSystemFaultsTest, EveryByteValueInNamesIsPrintedUnchanged) {
   all.push_back(std::string(every.rbegin(), every.rend()) + "~");
   ASSERT_EQ(all.back().size(), 255u);
   dir_.MakeDir("names");
-  for (const std::string& name : all) e2e::WriteWholeFile(dir_.Path("names/" + name), name);
+  for (const std::string& name : all) WriteWholeFile(dir_.Path("names/" + name), name);
 
   auto lines = [](Names names) {
     std::sort(names.begin(), names.end());
@@ -111,7 +112,7 @@ TEST_F(FileSystemFaultsTest, EveryByteValueInNamesIsPrintedUnchanged) {
       {{"[^f]*"}, lines({all[all.size() - 2], all.back()})},
   };
   for (const auto& c : cases) {
-    const e2e::Result r = Sha256(c.operands, dir_.Path("names"));
+    const Result r = Sha256(c.operands, dir_.Path("names"));
     EXPECT_TRUE(r.out == c.out) << "operands " << testing::PrintToString(c.operands[0]) << ": "
                                 << FirstDifference(r.out, c.out);
     EXPECT_EQ(r.exit_code, 0);
@@ -125,9 +126,9 @@ TEST_F(FileSystemFaultsTest, FileGrowingWhileReadGetsTheDigestOfAPrefixItHad) {
   // exactly one line for the path, and its digest is that of a block-sized
   // prefix of the final content at least as long as the file at the start.
   constexpr std::size_t kBlock = 4096, kStart = 16 << 20, kMax = 32 << 20;
-  const std::string content = e2e::PatternedBytes(kMax);
+  const std::string content = PatternedBytes(kMax);
   const std::string path = dir_.Path("growing");
-  e2e::WriteWholeFile(path, content.substr(0, kStart));
+  WriteWholeFile(path, content.substr(0, kStart));
 
   std::atomic<bool> done{false};
   std::atomic<std::size_t> size{kStart};
@@ -140,7 +141,7 @@ TEST_F(FileSystemFaultsTest, FileGrowingWhileReadGetsTheDigestOfAPrefixItHad) {
     }
     if (fd >= 0) ::close(fd);
   });
-  const e2e::Result r = Sha256({"growing"}, dir_.path());
+  const Result r = Sha256({"growing"}, dir_.path());
   done = true;
   appender.join();
 
@@ -163,3 +164,4 @@ TEST_F(FileSystemFaultsTest, FileGrowingWhileReadGetsTheDigestOfAPrefixItHad) {
 }
 
 }  // namespace
+}  // namespace sumbox::test

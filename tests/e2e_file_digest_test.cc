@@ -12,6 +12,7 @@
 #include "binary_runner.h"
 #include "expected_output.h"
 
+namespace sumbox::test {
 namespace {
 
 using expected::Line;
@@ -19,7 +20,7 @@ using expected::Line;
 const std::string_view kSha256Empty = expected::For("sha256sum").empty;
 const std::string_view kSha256Abc = expected::For("sha256sum").abc;
 
-class FileDigestTest : public e2e::BinaryTest {};
+class FileDigestTest : public BinaryTest {};
 
 TEST_F(FileDigestTest, OneLinePerFileNoneForDirectoriesOrMissingFiles) {
   // Two whole read buffers: bytes i % 251.
@@ -32,7 +33,7 @@ TEST_F(FileDigestTest, OneLinePerFileNoneForDirectoriesOrMissingFiles) {
   dir_.MakeDir("sub");
   ASSERT_EQ(::symlink("missing-target", dir_.Path("dangling").c_str()), 0);
 
-  const e2e::Result r = Run("sha256sum", {"empty", "with space.txt", "sub", "line\nbreak.txt",
+  const Result r = Execute("sha256sum", {"empty", "with space.txt", "sub", "line\nbreak.txt",
                                           "block", "dangling", "missing", "sub/"});
   EXPECT_EQ(r.out,
             Line("4348e3b98e8a327b34ced39c1da9e67cdb4cd5e48e4d7960607a3ae403d35f0c", "block") +
@@ -48,11 +49,11 @@ TEST_F(FileDigestTest, FileWithoutReadPermissionPrintsNothing) {
   dir_.WriteFile("open", "abc");
   ASSERT_EQ(::chmod(dir_.Path("locked").c_str(), 0), 0);
   ASSERT_EQ(::chmod(dir_.path().c_str(), 0755), 0);
-  e2e::Command command = As("sha256sum", {"locked", "open"});
+  Invocation command = As("sha256sum", {"locked", "open"});
   command.argv.insert(command.argv.begin(),
                       {"/usr/bin/setpriv", "--reuid=nobody", "--regid=nogroup", "--clear-groups"});
   command.program = "/usr/bin/setpriv";
-  const e2e::Result r = Run(command);
+  const Result r = Execute(command);
   EXPECT_EQ(r.out, Line(kSha256Abc, "open"));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
@@ -72,7 +73,7 @@ TEST_F(FileDigestTest, FifoIsReadUntilItsWriterCloses) {
     }
     ::_exit(0);
   }
-  const e2e::Result r = Run("sha256sum", {"pipe"});
+  const Result r = Execute("sha256sum", {"pipe"});
   int status = 0;
   ::waitpid(writer, &status, 0);
   // sha256 of 100000 bytes of "p"
@@ -83,7 +84,7 @@ TEST_F(FileDigestTest, FifoIsReadUntilItsWriterCloses) {
 TEST_F(FileDigestTest, ReadErrorPrintsNoLineAndTheRunGoesOn) {
   // Opens as a regular file; reading at offset 0 fails with EIO.
   dir_.WriteFile("a.txt", "abc");
-  const e2e::Result r = Run("sha256sum", {"/proc/self/mem", "a.txt"});
+  const Result r = Execute("sha256sum", {"/proc/self/mem", "a.txt"});
   EXPECT_EQ(r.out, Line(kSha256Abc, "a.txt"));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
@@ -99,7 +100,7 @@ TEST_F(FileDigestTest, FileLargerThanFourGiBGetsTheWholeFilesDigest) {
   ::close(fd);
   // From coreutils and Python's hashlib on the same file.  MD5, the cheapest
   // algorithm, because the 32-bit build runs this test under an emulator.
-  EXPECT_EQ(Run("md5sum", {"big"}).out, Line("aa8ae544a2fd64c0dd5555dcc12c40ab", "big"));
+  EXPECT_EQ(Execute("md5sum", {"big"}).out, Line("aa8ae544a2fd64c0dd5555dcc12c40ab", "big"));
 }
 
 TEST_F(FileDigestTest, FirstWildcardComponentDirectlyUnderTheRoot) {
@@ -109,7 +110,7 @@ TEST_F(FileDigestTest, FirstWildcardComponentDirectlyUnderTheRoot) {
   const std::string path = dir_.Path("a.txt");
   std::string operand = path;
   operand[path.find('/', 1) - 1] = '?';
-  const e2e::Result r = Run("sha256sum", {operand});
+  const Result r = Execute("sha256sum", {operand});
   EXPECT_EQ(r.out, Line(kSha256Abc, path)) << operand;
   EXPECT_EQ(r.exit_code, 0);
 }
@@ -117,10 +118,11 @@ TEST_F(FileDigestTest, FirstWildcardComponentDirectlyUnderTheRoot) {
 TEST_F(FileDigestTest, StarMatchesNamesThatBeginWithTwoDots) {
   for (const char* name : {"...", "..a", ".b", "a"})
     dir_.WriteFile(std::string("d/") + name, "abc");
-  const e2e::Result r = Run("sha256sum", {"d/*"});
+  const Result r = Execute("sha256sum", {"d/*"});
   EXPECT_EQ(r.out, Line(kSha256Abc, "d/...") + Line(kSha256Abc, "d/..a") +
                        Line(kSha256Abc, "d/.b") + Line(kSha256Abc, "d/a"));
   EXPECT_EQ(r.exit_code, 0);
 }
 
 }  // namespace
+}  // namespace sumbox::test

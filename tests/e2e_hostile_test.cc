@@ -17,9 +17,10 @@
 #include "binary_runner.h"
 #include "expected_output.h"
 
+namespace sumbox::test {
 namespace {
 
-class HostileCallerTest : public e2e::BinaryTest {};
+class HostileCallerTest : public BinaryTest {};
 
 TEST_F(HostileCallerTest, LibcryptoAndCLibraryVariablesChangeNoDigest) {
   // A configuration that would make every digest fetch fail.
@@ -46,10 +47,10 @@ TEST_F(HostileCallerTest, LibcryptoAndCLibraryVariablesChangeNoDigest) {
   };
   for (const auto& variable : hostile) {
     for (const expected::Algorithm& algorithm : expected::kAlgorithms) {
-      e2e::Command command = As(std::string(algorithm.command));
+      Invocation command = As(std::string(algorithm.command));
       command.stdin_data = "abc";
       command.env = {variable};
-      const e2e::Result r = Run(command);
+      const Result r = Execute(command);
       const std::string label =
           variable.first + "=" + variable.second + " " + std::string(algorithm.command);
       EXPECT_EQ(r.term_signal, 0) << label;
@@ -71,9 +72,9 @@ TEST_F(HostileCallerTest, NonBlockingStandardInputIsWaitedFor) {
     EXPECT_EQ(::write(fds[1], "c\n", 2), 2);
     ::close(fds[1]);
   });
-  e2e::Command command = As("md5sum");
+  Invocation command = As("md5sum");
   command.stdin_fd = fds[0];
-  const e2e::Result r = Run(command);
+  const Result r = Execute(command);
   writer.join();
   ::close(fds[0]);
   EXPECT_EQ(r.out, std::string(expected::For("md5sum").abc) + "\n");
@@ -84,16 +85,16 @@ TEST_F(HostileCallerTest, ExecutableReplacedAfterStartKeepsItsCommandName) {
   // Replaced by another file of the same name, as a package upgrade does, or
   // removed outright, while the run is stopped at its first instruction.
   for (bool replace : {true, false}) {
-    e2e::Command command = As("md5sum");
+    Invocation command = As("md5sum");
     command.stdin_path = "/dev/null";
     command.traced = true;
-    std::optional<e2e::Process> started;
+    std::optional<Process> started;
     try {
-      started.emplace(e2e::Start(command));
+      started.emplace(Start(command));
     } catch (const std::runtime_error& error) {  // an emulator without ptrace, say
       GTEST_SKIP() << "cannot trace the program here: " << error.what();
     }
-    e2e::Process& process = *started;
+    Process& process = *started;
     if (!process.WaitForStop()) GTEST_SKIP() << "cannot trace the program here";
     if (replace) {
       dir_.WriteFile("new", "a newer program");
@@ -106,7 +107,7 @@ TEST_F(HostileCallerTest, ExecutableReplacedAfterStartKeepsItsCommandName) {
     const ssize_t n = ::readlink(exe.c_str(), recorded, sizeof recorded - 1);
     const bool marked = n > 0 && std::string_view(recorded).ends_with(" (deleted)");
     ASSERT_EQ(::ptrace(PTRACE_DETACH, process.pid(), nullptr, nullptr), 0);
-    const e2e::Result r = process.Wait();
+    const Result r = process.Wait();
     // Under an emulator the recorded path is the emulator's own.
     if (!marked) GTEST_SKIP() << "the system does not mark replaced executables: " << recorded;
     EXPECT_EQ(r.term_signal, 0) << replace;
@@ -117,3 +118,4 @@ TEST_F(HostileCallerTest, ExecutableReplacedAfterStartKeepsItsCommandName) {
 }
 
 }  // namespace
+}  // namespace sumbox::test

@@ -12,6 +12,7 @@
 #include "binary_runner.h"
 #include "expected_output.h"
 
+namespace sumbox::test {
 namespace {
 namespace fs = std::filesystem;
 
@@ -28,18 +29,18 @@ std::set<std::string> Tree(const std::string& dir) {
   return entries;
 }
 
-class InstallTest : public e2e::BinaryTest {
+class InstallTest : public BinaryTest {
  protected:
   void SetUp() override { program_ = As("prog/sumbox").program; }
 
-  e2e::Result Install(const std::vector<std::string>& args, const std::string& cwd = "",
+  Result Install(const std::vector<std::string>& args, const std::string& cwd = "",
                       std::vector<std::pair<std::string, std::string>> env = {},
                       std::vector<std::string> unset_env = {}) const {
-    e2e::Command command = As("prog/sumbox", args);
+    Invocation command = As("prog/sumbox", args);
     if (!cwd.empty()) command.cwd = cwd;
     command.env = std::move(env);
     command.unset_env = std::move(unset_env);
-    return Run(command);
+    return Execute(command);
   }
 
   // The nine report lines for links in the absolute, clean `dir`;
@@ -80,7 +81,7 @@ TEST_F(InstallTest, LinksEveryNameOnceAndNeverReplaces) {
   const std::string bin = root_ + "/bin";
   dir_.WriteFile("bin/sha1sum", "keep");
 
-  e2e::Result first = Install({"-install", bin});
+  Result first = Install({"-install", bin});
   EXPECT_EQ(first.out, Messages(bin, [](std::string_view name) { return name != "sha1sum"; }));
   EXPECT_EQ(first.err, "");
   EXPECT_EQ(first.exit_code, 0);
@@ -88,26 +89,26 @@ TEST_F(InstallTest, LinksEveryNameOnceAndNeverReplaces) {
     const std::string_view name = algorithm.command;
     EXPECT_EQ(IsLinkToProgram(bin + "/" + std::string(name)), name != "sha1sum") << name;
   }
-  EXPECT_EQ(e2e::ReadFile(bin + "/sha1sum"), "keep");
+  EXPECT_EQ(ReadFile(bin + "/sha1sum"), "keep");
 
   // The second run changes nothing.  (The program's link count is no witness:
   // tests running beside this one link the same binary.)
-  e2e::Result second = Install({"--install=" + bin});
+  Result second = Install({"--install=" + bin});
   EXPECT_EQ(second.out, AllFailed(bin));
   EXPECT_EQ(second.exit_code, 0);
   for (const expected::Algorithm& algorithm : expected::kAlgorithms) {
     const std::string_view name = algorithm.command;
     EXPECT_EQ(IsLinkToProgram(bin + "/" + std::string(name)), name != "sha1sum") << name;
   }
-  EXPECT_EQ(e2e::ReadFile(bin + "/sha1sum"), "keep");
+  EXPECT_EQ(ReadFile(bin + "/sha1sum"), "keep");
 }
 
 TEST_F(InstallTest, AnInstalledNameRunsItsAlgorithm) {
   ASSERT_EQ(Install({"-install", root_}).exit_code, 0);
-  e2e::Command command;
+  Invocation command;
   command.program = root_ + "/sha512sum";
   command.stdin_data = "abc\n";
-  EXPECT_EQ(Run(command).out, std::string(expected::For("sha512sum").abc) + "\n");
+  EXPECT_EQ(Execute(command).out, std::string(expected::For("sha512sum").abc) + "\n");
 }
 
 TEST_F(InstallTest, ArgumentIsMadeAbsoluteAndCleaned) {
@@ -127,7 +128,7 @@ TEST_F(InstallTest, ArgumentIsMadeAbsoluteAndCleaned) {
       {root_ + "/a/../b", root_ + "/b"},
   };
   for (const auto& c : cases) {
-    e2e::Result r = Install({"-install", c.arg}, src, {{"PWD", src}});
+    Result r = Install({"-install", c.arg}, src, {{"PWD", src}});
     EXPECT_EQ(r.out, AllCreated(c.dir)) << c.arg;
     EXPECT_TRUE(IsLinkToProgram(c.dir + "/sha3sum512")) << c.arg;
     RemoveLinks(c.dir);
@@ -159,7 +160,7 @@ TEST_F(InstallTest, PwdNamesTheCurrentDirectoryOnlyWhenItIsDot) {
     } else {
       unset.push_back("PWD");
     }
-    e2e::Result r = Install({"-install", "."}, alias, env, unset);
+    Result r = Install({"-install", "."}, alias, env, unset);
     EXPECT_EQ(r.out, AllCreated(c.dir)) << c.pwd.value_or("(unset)");
     RemoveLinks(real);
   }
@@ -187,7 +188,7 @@ TEST_F(InstallTest, NoDirectoryMakesNoLinksAndSaysWhy) {
       {root_ + "/dangling", "No such file or directory"},
   };
   for (const auto& c : cases) {
-    e2e::Result r = Install({"-install", c.arg}, root_, {{"PWD", root_}});
+    Result r = Install({"-install", c.arg}, root_, {{"PWD", root_}});
     EXPECT_EQ(r.out, "") << c.arg;
     EXPECT_EQ(r.err, "cannot make the command links in " + c.arg + ": " + c.reason + "\n");
     EXPECT_EQ(r.exit_code, 1) << c.arg;
@@ -201,7 +202,7 @@ TEST_F(InstallTest, PwdWithDotDotIsNotTrusted) {
   dir_.MakeDir("pw/here");
   dir_.MakeDir("pw/elsewhere/deep");
   fs::create_directory_symlink("../elsewhere/deep", dir_.Path("pw/here/via"));
-  const e2e::Result r =
+  const Result r =
       Install({"-install", "."}, dir_.Path("pw/elsewhere"), {{"PWD", dir_.Path("pw/here/via/..")}});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "");
@@ -215,10 +216,10 @@ TEST_F(InstallTest, PwdWithDotDotIsNotTrusted) {
 
 TEST_F(InstallTest, AnotherFileSystemGetsFailureMessages) {
   if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
-  const e2e::TempDir shm_dir("/dev/shm");
+  const TempDir shm_dir("/dev/shm");
   const std::string& shm = shm_dir.path();
   if (StatOf(shm).st_dev == StatOf(program_).st_dev) GTEST_SKIP() << "/dev/shm is not separate";
-  e2e::Result r = Install({"-install", shm});
+  Result r = Install({"-install", shm});
   EXPECT_EQ(r.out, AllFailed(shm));
   EXPECT_TRUE(fs::is_empty(shm));
 }
@@ -228,7 +229,7 @@ TEST_F(InstallTest, AuthorWinsOverInstall) {
   dir_.MakeDir("bin");
   for (const auto& args : std::vector<std::vector<std::string>>{{"-author", "-install", bin},
                                                                 {"--install=" + bin, "--author"}}) {
-    e2e::Result r = Install(args);
+    Result r = Install(args);
     EXPECT_EQ(r.out, expected::Banner()) << args[0];
     EXPECT_EQ(r.exit_code, 0);
   }
@@ -236,3 +237,4 @@ TEST_F(InstallTest, AuthorWinsOverInstall) {
 }
 
 }  // namespace
+}  // namespace sumbox::test

@@ -12,8 +12,10 @@
 #include <vector>
 
 #include "binary_runner.h"
+#include "deep_operands.h"
 #include "expected_output.h"
 
+namespace sumbox::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -30,10 +32,10 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
-class LimitsTest : public e2e::BinaryTest {
+class LimitsTest : public BinaryTest {
  protected:
   // `command` started by the shell after `setup`, such as a ulimit.
-  static e2e::Command AfterShell(e2e::Command command, const std::string& setup) {
+  static Invocation AfterShell(Invocation command, const std::string& setup) {
     std::vector<std::string> argv = {"/bin/sh", "-c", setup + " && exec \"$0\" \"$@\""};
     argv.insert(argv.end(), command.argv.begin(), command.argv.end());
     command.argv = std::move(argv);
@@ -45,7 +47,7 @@ class LimitsTest : public e2e::BinaryTest {
 TEST_F(LimitsTest, RunningOutOfDescriptorsEndsTheRunWithAMessage) {
   dir_.WriteFile("a.txt", "abc");
   dir_.WriteFile("b.txt", "abc");
-  const e2e::Result control = Run(AfterShell(As("sha256sum", {"a.txt"}), "ulimit -n 4"));
+  const Result control = Execute(AfterShell(As("sha256sum", {"a.txt"}), "ulimit -n 4"));
   if (control.exit_code != 0) GTEST_SKIP() << "cannot run with four descriptors: " << control.err;
 
   const struct {
@@ -57,7 +59,7 @@ TEST_F(LimitsTest, RunningOutOfDescriptorsEndsTheRunWithAMessage) {
       {{"b.txt", "./*.txt"}, "."},
   };
   for (const auto& c : cases) {
-    const e2e::Result r = Run(AfterShell(As("sha256sum", c.operands), "ulimit -n 3"));
+    const Result r = Execute(AfterShell(As("sha256sum", c.operands), "ulimit -n 3"));
     EXPECT_EQ(r.out, "") << c.operands.back();
     EXPECT_EQ(r.err, std::string("cannot open ") + c.unopened + ": Too many open files\n");
     EXPECT_EQ(r.exit_code, 1) << c.operands.back();
@@ -67,7 +69,7 @@ TEST_F(LimitsTest, RunningOutOfDescriptorsEndsTheRunWithAMessage) {
 TEST_F(LimitsTest, RunningOutOfMemoryEndsTheRunWithAMessage) {
   if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer cannot run under a memory limit";
   constexpr char kLimit[] = "ulimit -v 10000";
-  const e2e::Result control = Run(AfterShell(As("sha256sum"), kLimit));
+  const Result control = Execute(AfterShell(As("sha256sum"), kLimit));
   if (control.exit_code != 0) GTEST_SKIP() << "cannot run under " << kLimit << ": " << control.err;
 
   // More names than the limit leaves room for.
@@ -79,9 +81,9 @@ TEST_F(LimitsTest, RunningOutOfMemoryEndsTheRunWithAMessage) {
     ASSERT_GE(fd, 0);
     ::close(fd);
   }
-  e2e::Command command = AfterShell(As("sha256sum", {"*"}), kLimit);
+  Invocation command = AfterShell(As("sha256sum", {"*"}), kLimit);
   command.cwd = dir_.Path("many");
-  const e2e::Result r = Run(command);
+  const Result r = Execute(command);
   EXPECT_EQ(r.term_signal, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "out of memory\n");
@@ -96,14 +98,14 @@ TEST_F(LimitsTest, FileSizeLimitIsAWriteError) {
     dir_.WriteFile(name, name);
     all += expected::Line(expected::HexDigest("sha256sum", name), name);
   }
-  e2e::Command command = AfterShell(As("sha256sum", {"f*"}), "ulimit -f 1");
-  command.out_to = e2e::Sink::File(dir_.Path("out"));
-  const e2e::Result r = Run(command);
+  Invocation command = AfterShell(As("sha256sum", {"f*"}), "ulimit -f 1");
+  command.out_to = Sink::File(dir_.Path("out"));
+  const Result r = Execute(command);
   EXPECT_EQ(r.term_signal, 0);
   EXPECT_EQ(r.err, "write error: File too large\n");
   EXPECT_EQ(r.exit_code, 1);
   // What the file system took before the limit: the start of the output.
-  const std::string out = e2e::ReadFile(dir_.Path("out"));
+  const std::string out = ReadFile(dir_.Path("out"));
   EXPECT_FALSE(out.empty());
   EXPECT_LT(out.size(), all.size());
   EXPECT_EQ(all.substr(0, out.size()), out);
@@ -157,18 +159,18 @@ TEST_F(LimitsTest, ExecutablePathTooLongForTheSystemFallsBackToArgvZero) {
   ASSERT_GT(deep.length(), 4096u);
   ASSERT_GE(deep.fd(), 0);
   for (const char* name : {"sha256sum", "md5sum"}) {
-    ASSERT_EQ(::linkat(AT_FDCWD, e2e::BinaryPath().c_str(), deep.fd(), name, 0), 0) << name;
+    ASSERT_EQ(::linkat(AT_FDCWD, BinaryPath().c_str(), deep.fd(), name, 0), 0) << name;
   }
   const int file = ::openat(deep.fd(), "a.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
   ASSERT_GE(file, 0);
   ASSERT_EQ(::write(file, "abc", 3), 3);
   ::close(file);
 
-  e2e::Command command;
+  Invocation command;
   command.cwd_fd = deep.fd();
   command.program = "./sha256sum";
   command.argv = {"./sha256sum", "a.txt"};
-  e2e::Result r = Run(command);
+  Result r = Execute(command);
   EXPECT_EQ(r.out, expected::Line(expected::For("sha256sum").abc, "a.txt"));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
@@ -176,7 +178,7 @@ TEST_F(LimitsTest, ExecutablePathTooLongForTheSystemFallsBackToArgvZero) {
   command.program = "./md5sum";
   command.argv = {"./md5sum"};
   command.stdin_data = "abc\n";
-  r = Run(command);
+  r = Execute(command);
   EXPECT_EQ(r.out, std::string(expected::For("md5sum").abc) + "\n");
   EXPECT_EQ(r.exit_code, 0);
 }
@@ -184,14 +186,14 @@ TEST_F(LimitsTest, ExecutablePathTooLongForTheSystemFallsBackToArgvZero) {
 TEST_F(LimitsTest, WithoutProcTheCommandNameComesFromArgvZero) {
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer runtime cannot work without /proc";
   dir_.WriteFile("a.txt", "abc");
-  e2e::Command command = As("sha1sum", {"a.txt"});
+  Invocation command = As("sha1sum", {"a.txt"});
   // A mount namespace of its own, with an empty /proc: nothing outside it
   // changes.
   command = AfterShell(command, "mount -t tmpfs sumbox-test /proc || exit 97");
   command.argv.insert(command.argv.begin(), {"unshare", "--mount", "--propagation", "private"});
   command.program = "/usr/bin/unshare";
   if (!fs::exists(command.program)) GTEST_SKIP() << "no unshare";
-  const e2e::Result r = Run(command);
+  const Result r = Execute(command);
   if (r.exit_code == 97 || (r.exit_code == 1 && r.out.empty() && !r.err.empty()))
     GTEST_SKIP() << "no mount namespace with an empty /proc here: " << r.err;
   EXPECT_EQ(r.out, expected::Line(expected::For("sha1sum").abc, "a.txt"));
@@ -199,4 +201,30 @@ TEST_F(LimitsTest, WithoutProcTheCommandNameComesFromArgvZero) {
   EXPECT_EQ(r.exit_code, 0);
 }
 
+// The real binary under a 1 MiB stack: deep operands must not exhaust it.
+TEST_F(LimitsTest, DeepOperandsRunInASmallStack) {
+  TempDir dir;
+  const std::string chain = Repeat("d/", 199) + "d";
+  dir.WriteFile(chain + "/f", "abc");
+  dir.WriteFile("a.txt", "abc");
+  Invocation command;
+  command.program = "/bin/sh";
+  command.argv = {"/bin/sh",
+                  "-c",
+                  "ulimit -s 1024 && exec \"$0\" \"$@\"",
+                  LinkBinary(dir.path(), "sha256sum"),
+                  "*/" + chain.substr(2) + "/f",  // 200 levels, all there
+                  Starred("/d", 9999),            // the limit; the chain ends before
+                  Starred("/d", 10000),
+                  Starred("/", 100000),
+                  "a.txt"};
+  command.cwd = dir.path();
+  const Result r = Execute(command);
+  const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  ";
+  EXPECT_EQ(r.out, abc + "a.txt\n" + abc + chain + "/f\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
 }  // namespace
+}  // namespace sumbox::test

@@ -8,11 +8,12 @@
 #include "binary_runner.h"
 #include "expected_output.h"
 
+namespace sumbox::test {
 namespace {
 
 using expected::Usage;
 
-class OptionsEndToEndTest : public e2e::BinaryTest {};
+class OptionsEndToEndTest : public BinaryTest {};
 
 TEST_F(OptionsEndToEndTest, RejectionsAndHelpGoToStandardError) {
   const struct {
@@ -26,9 +27,9 @@ TEST_F(OptionsEndToEndTest, RejectionsAndHelpGoToStandardError) {
       {{"--help=1"}, "", 0},
   };
   for (const auto& c : cases) {
-    e2e::Command command = As("md5sum", c.args);
+    Invocation command = As("md5sum", c.args);
     command.stdin_data = "abc";
-    const e2e::Result r = Run(command);
+    const Result r = Execute(command);
     EXPECT_EQ(r.err, c.message + Usage(command.program)) << c.args[0];
     EXPECT_EQ(r.out, "") << c.args[0];
     EXPECT_EQ(r.exit_code, c.exit_code) << c.args[0];
@@ -37,9 +38,9 @@ TEST_F(OptionsEndToEndTest, RejectionsAndHelpGoToStandardError) {
 
 TEST_F(OptionsEndToEndTest, UsageHeaderShowsArgvZeroAsPassed) {
   for (const std::string argv0 : {"checksum tool", ""}) {
-    e2e::Command command = As("md5sum");
+    Invocation command = As("md5sum");
     command.argv = {argv0, "-h"};
-    const e2e::Result r = Run(command);
+    const Result r = Execute(command);
     EXPECT_EQ(r.err, Usage(argv0)) << argv0;
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.exit_code, 0);
@@ -49,10 +50,10 @@ TEST_F(OptionsEndToEndTest, UsageHeaderShowsArgvZeroAsPassed) {
 TEST_F(OptionsEndToEndTest, EmptyArgumentVectorIsARunWithoutArguments) {
   // The command name still comes from the executable; no operands, so
   // standard input is digested.
-  e2e::Command command = As("md5sum");
+  Invocation command = As("md5sum");
   command.empty_argv = true;
   command.stdin_data = "abc";
-  const e2e::Result r = Run(command);
+  const Result r = Execute(command);
   EXPECT_EQ(r.term_signal, 0);
   EXPECT_EQ(r.out, std::string(expected::For("md5sum").abc) + "\n");
   EXPECT_EQ(r.err, "");
@@ -60,3 +61,4 @@ TEST_F(OptionsEndToEndTest, EmptyArgumentVectorIsARunWithoutArguments) {
 }
 
 }  // namespace
+}  // namespace sumbox::test

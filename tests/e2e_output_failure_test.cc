@@ -8,10 +8,9 @@
 
 #include "binary_runner.h"
 
+namespace sumbox::test {
 namespace {
 
-using e2e::Sigpipe;
-using e2e::Sink;
 
 const char* Name(Sigpipe sigpipe) {
   switch (sigpipe) {
@@ -25,13 +24,13 @@ const char* Name(Sigpipe sigpipe) {
   return "?";
 }
 
-class OutputFailureTest : public e2e::BinaryTest {};
+class OutputFailureTest : public BinaryTest {};
 
 TEST_F(OutputFailureTest, FullStandardOutputIsReportedAsAWriteError) {
-  e2e::Command command = As("md5sum");
+  Invocation command = As("md5sum");
   command.stdin_data = "abc";
   command.out_to = Sink::File("/dev/full");
-  const e2e::Result r = Run(command);
+  const Result r = Execute(command);
   EXPECT_EQ(r.err, "write error: No space left on device\n");
   EXPECT_EQ(r.exit_code, 1);
 }
@@ -44,11 +43,11 @@ TEST_F(OutputFailureTest, ClosedPipeOnStandardOutputEndsEveryModeBySigpipe) {
   const std::vector<std::string> modes[] = {{"a.txt"}, {}, {"-author"}, {"-install", "bin"}};
   for (const auto& args : modes) {
     for (Sigpipe sigpipe : {Sigpipe::kDefault, Sigpipe::kIgnored, Sigpipe::kBlocked}) {
-      e2e::Command command = As("md5sum", args);
+      Invocation command = As("md5sum", args);
       command.stdin_data = "abc";
       command.out_to = Sink::UnreadPipe();
       command.sigpipe = sigpipe;
-      const e2e::Result r = Run(command);
+      const Result r = Execute(command);
       const std::string label = (args.empty() ? "stdin" : args[0]) + ", SIGPIPE " + Name(sigpipe);
       EXPECT_EQ(r.term_signal, SIGPIPE) << label;
       EXPECT_EQ(r.err, "") << label;
@@ -69,12 +68,12 @@ TEST_F(OutputFailureTest, ClosedPipeOnStandardErrorLeavesTheExitStatusAlone) {
   };
   for (const auto& c : cases) {
     for (Sigpipe sigpipe : {Sigpipe::kDefault, Sigpipe::kIgnored}) {
-      e2e::Command command = As("md5sum", c.args);
+      Invocation command = As("md5sum", c.args);
       command.stdin_data = "abc";
       command.err_to = Sink::UnreadPipe();
       command.sigpipe = sigpipe;
       if (c.stdout_full) command.out_to = Sink::File("/dev/full");
-      const e2e::Result r = Run(command);
+      const Result r = Execute(command);
       const std::string label = (c.args.empty() ? "" : c.args[0]) + ", SIGPIPE " + Name(sigpipe);
       EXPECT_EQ(r.term_signal, 0) << label;
       EXPECT_EQ(r.exit_code, c.exit_code) << label;
@@ -82,12 +81,13 @@ TEST_F(OutputFailureTest, ClosedPipeOnStandardErrorLeavesTheExitStatusAlone) {
   }
   // Full, rather than closed: ignored the same way.
   for (const char* option : {"-x", "-h"}) {
-    e2e::Command command = As("md5sum", {option});
+    Invocation command = As("md5sum", {option});
     command.err_to = Sink::File("/dev/full");
-    const e2e::Result r = Run(command);
+    const Result r = Execute(command);
     EXPECT_EQ(r.term_signal, 0) << option;
     EXPECT_EQ(r.exit_code, option == std::string("-x") ? 2 : 0) << option;
   }
 }
 
 }  // namespace
+}  // namespace sumbox::test

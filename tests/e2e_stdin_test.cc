@@ -7,6 +7,7 @@
 #include "binary_runner.h"
 #include "expected_output.h"
 
+namespace sumbox::test {
 namespace {
 
 std::string Out(std::string_view hex) { return std::string(hex) + "\n"; }
@@ -15,7 +16,7 @@ const std::string kSha256Abc = Out(expected::For("sha256sum").abc);
 const std::string kSha256Empty = Out(expected::For("sha256sum").empty);
 const std::string kMd5Abc = Out(expected::For("md5sum").abc);
 
-class StandardInputTest : public e2e::BinaryTest {};
+class StandardInputTest : public BinaryTest {};
 
 TEST_F(StandardInputTest, PrintsTheDigestOfTheTrimmedInput) {
   const struct {
@@ -45,7 +46,7 @@ TEST_F(StandardInputTest, PrintsTheDigestOfTheTrimmedInput) {
       {"md5sum", "abc\xA0", "4445bbe5213122e41a9c6ea06d7027e8\n"},
   };
   for (const auto& c : cases) {
-    const e2e::Result r = Run(c.name, {}, c.input);
+    const Result r = Execute(c.name, {}, c.input);
     EXPECT_EQ(r.out, c.out) << c.name << " " << testing::PrintToString(c.input);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_code, 0);
@@ -56,19 +57,20 @@ TEST_F(StandardInputTest, LongRunsOfWhiteSpaceAcrossManyReads) {
   std::string run;  // 1.2 MB of white space, over many reads and the hold limit
   for (int i = 0; i < 200000; ++i) run += i % 3 ? " \n" : "\xE3\x80\x80\t";
   const std::string kept = "x" + run + "y";
-  const e2e::Result r = Run("sha256sum", {}, run + kept + run);
+  const Result r = Execute("sha256sum", {}, run + kept + run);
   EXPECT_EQ(r.out, Out(expected::HexDigest("sha256sum", kept)));
   EXPECT_EQ(r.exit_code, 0);
 }
 
 TEST_F(StandardInputTest, UnreadableStandardInputPrintsNothing) {
   // Standard input opened on a directory: every read fails with EISDIR.
-  e2e::Command command = As("sha256sum");
+  Invocation command = As("sha256sum");
   command.stdin_path = dir_.path();
-  const e2e::Result r = Run(command);
+  const Result r = Execute(command);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "");
 }
 
 }  // namespace
+}  // namespace sumbox::test

@@ -11,17 +11,18 @@
 #include <string>
 #include <vector>
 
-#include "base/output.h"
-#include "base/path_clean.h"
-#include "core/command_table.h"
-#include "core/digest.h"
-#include "digest/file_hash.h"
-#include "digest/file_list.h"
-#include "e2e_util.h"
+#include "system/output.h"
+#include "text/path_clean.h"
+#include "commands/command_table.h"
+#include "commands/message_digest.h"
+#include "digesting/file_digest.h"
+#include "digesting/operand_expansion.h"
+#include "temp_dir.h"
 #include "fake_system.h"
-#include "install/link_installer.h"
+#include "installing/link_installer.h"
 #include "scoped_chdir.h"
 
+namespace sumbox::test {
 namespace {
 
 // The attempts of one call: `times` of them fail with EINTR, after the first
@@ -48,8 +49,8 @@ void ExpectInterrupted(const Interruptions& call, int times, const char* name) {
 }
 
 TEST(EintrTest, PrintFileDigestRepeatsOpenStatusAndRead) {
-  e2e::TempDir dir;
-  const std::string content = e2e::PatternedBytes(20000);  // three reads of data
+  TempDir dir;
+  const std::string content = PatternedBytes(20000);  // three reads of data
   dir.WriteFile("f", content);
   const std::string path = dir.Path("f");
   Digest digest(Algorithm::kSha256);
@@ -65,17 +66,17 @@ TEST(EintrTest, PrintFileDigestRepeatsOpenStatusAndRead) {
   system.read = [&](int fd, void* buf, std::size_t count) -> ssize_t {
     return read_eintr.Fail() ? -1 : system.PassRead(fd, buf, count);
   };
-  output::Output out(system);
-  EXPECT_TRUE(PrintFileDigest(system, out, digest, path.c_str()));
+  Output out(system);
+  EXPECT_TRUE(PrintFileDigest(system, out, digest, path.c_str()).ok());
 
-  EXPECT_EQ(system.stdout_text, ComputeHexDigest(Algorithm::kSha256, content) + "  " + path + "\n");
+  EXPECT_EQ(system.stdout_text, *ComputeHexDigest(Algorithm::kSha256, content) + "  " + path + "\n");
   ExpectInterrupted(open_eintr, 2, "open");
   ExpectInterrupted(fstat_eintr, 2, "fstat");
   ExpectInterrupted(read_eintr, 2, "read");
 }
 
 TEST(EintrTest, ExpandOperandsRepeatsLstatAndDirectoryOpen) {
-  e2e::TempDir dir;
+  TempDir dir;
   for (const char* name : {"a.txt", "sub/x", "sub/y"}) dir.WriteFile(name, "");
 
   FakeSystem system;
@@ -87,7 +88,7 @@ TEST(EintrTest, ExpandOperandsRepeatsLstatAndDirectoryOpen) {
   system.open = [&](const char* p, int flags) {
     return open_eintr.Fail() ? -1 : system.PassOpen(p, flags);
   };
-  EXPECT_EQ(ExpandOperands(system, {dir.Path("a.txt"), dir.Path("sub/*")}).paths.ToStrings(),
+  EXPECT_EQ(ExpandOperands(system, {dir.Path("a.txt"), dir.Path("sub/*")})->ToStrings(),
             (std::vector<std::string>{dir.Path("a.txt"), CleanPath(dir.Path("sub/x")),
                                       CleanPath(dir.Path("sub/y"))}));
   ExpectInterrupted(lstat_eintr, 2, "lstat");
@@ -95,7 +96,7 @@ TEST(EintrTest, ExpandOperandsRepeatsLstatAndDirectoryOpen) {
 }
 
 TEST(EintrTest, InstallCommandLinksRepeatsStatusLinkAndCurrentDirectory) {
-  e2e::TempDir dir;
+  TempDir dir;
   dir.WriteFile("exe", "a program");
   dir.MakeDir("bin");
   // The system's name for the directory, which the installer falls back on.
@@ -121,8 +122,8 @@ TEST(EintrTest, InstallCommandLinksRepeatsStatusLinkAndCurrentDirectory) {
     system.link = [&](const char* existing, const char* new_path) {
       return link_eintr.Fail() ? -1 : system.PassLink(existing, new_path);
     };
-    output::Output out(system);
-    EXPECT_TRUE(InstallCommandLinks(system, out, "bin"));
+    Output out(system);
+    EXPECT_TRUE(InstallCommandLinks(system, out, "bin").ok());
 
     std::string expected;
     for (const Command& command : kCommands) {
@@ -144,7 +145,7 @@ TEST(EintrTest, InstallCommandLinksRepeatsStatusLinkAndCurrentDirectory) {
 
 TEST(EintrTest, WriteAllFinishesPartialAndInterruptedWrites) {
   const std::string line = "ba7816bf8f01cfea  a.txt\n";
-  const std::string large = e2e::PatternedBytes(20000);  // NUL bytes included
+  const std::string large = PatternedBytes(20000);  // NUL bytes included
   // Each script is used in turn and then from the start again: at most that
   // many bytes a write, or EINTR for 0.
   const struct {
@@ -172,17 +173,17 @@ TEST(EintrTest, WriteAllFinishesPartialAndInterruptedWrites) {
       return static_cast<ssize_t>(n);
     };
     const std::string label = "case " + std::to_string(&c - cases);
-    EXPECT_TRUE(output::WriteAll(system, STDOUT_FILENO, c.unit)) << label;
+    EXPECT_EQ(WriteAll(system, STDOUT_FILENO, c.unit), 0) << label;
     EXPECT_TRUE(written == c.unit) << label;
     const bool has_interrupts = std::count(c.script.begin(), c.script.end(), 0) > 0;
     EXPECT_EQ(interrupts > 0, has_interrupts) << label;
     // The same through the printing path digest lines take.
     written.clear();
-    output::Output out(system);
-    EXPECT_TRUE(out.PrintUnit(line)) << label;
+    Output out(system);
+    EXPECT_TRUE(out.PrintUnit(line).ok()) << label;
     EXPECT_EQ(written, line) << label;
-    EXPECT_EQ(out.ending(), sys::RunEnding::Exit(0)) << label;
   }
 }
 
 }  // namespace
+}  // namespace sumbox::test

@@ -8,7 +8,7 @@
 // Generated at configure time from the SUMBOX_MAKER_* cache variables.
 #include "sumbox_maker.h"
 
-namespace expected {
+namespace sumbox::test::expected {
 
 const Algorithm& For(std::string_view command) {
   for (const Algorithm& algorithm : kAlgorithms) {
@@ -88,4 +88,4 @@ std::string Banner() {
          "----------------------------------------\n";
 }
 
-}  // namespace expected
+}  // namespace sumbox::test::expected

@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-namespace expected {
+namespace sumbox::test::expected {
 
 struct Algorithm {
   std::string_view command;  // the command name choosing it
@@ -83,6 +83,6 @@ std::string Usage(std::string_view argv0);
 // What -author prints, from the maker details this build was configured with.
 std::string Banner();
 
-}  // namespace expected
+}  // namespace sumbox::test::expected
 
 #endif  // SUMBOX_TESTS_EXPECTED_OUTPUT_H_

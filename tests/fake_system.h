@@ -16,14 +16,16 @@
 #include <string>
 #include <string_view>
 
-#include "base/real_system.h"
+#include "system/real_system.h"
 
-class FakeSystem : public sys::RealSystem {
+namespace sumbox::test {
+
+class FakeSystem : public RealSystem {
  public:
   std::function<int(const char* path, int flags)> open;
   std::function<ssize_t(int fd, void* buf, std::size_t count)> read;
   std::function<ssize_t(int fd, const void* buf, std::size_t count)> write;
-  std::function<int(int fd)> close;
+  std::function<void(int fd)> close;
   std::function<int(int fd, struct stat* st)> fstat;
   std::function<int(const char* path, struct stat* st)> stat;
   std::function<int(const char* path, struct stat* st)> lstat;
@@ -50,7 +52,7 @@ class FakeSystem : public sys::RealSystem {
     (fd == STDOUT_FILENO ? stdout_text : stderr_text).append(static_cast<const char*>(buf), count);
     return static_cast<ssize_t>(count);
   }
-  int PassClose(int fd) { return RealSystem::Close(fd); }
+  void PassClose(int fd) { RealSystem::Close(fd); }
   int PassFstat(int fd, struct stat* st) { return RealSystem::RawFstat(fd, st); }
   int PassStat(const char* path, struct stat* st) { return RealSystem::RawStat(path, st); }
   int PassLstat(const char* path, struct stat* st) { return RealSystem::RawLstat(path, st); }
@@ -59,7 +61,13 @@ class FakeSystem : public sys::RealSystem {
   }
   char* PassGetcwd(char* buf, std::size_t size) { return RealSystem::RawGetcwd(buf, size); }
 
-  int Close(int fd) override { return close ? close(fd) : RealSystem::Close(fd); }
+  void Close(int fd) override {
+    if (close) {
+      close(fd);
+    } else {
+      RealSystem::Close(fd);
+    }
+  }
   const char* GetEnv(const char* name) override {
     const auto it = environment.find(name);
     return it == environment.end() ? nullptr : it->second.c_str();
@@ -100,5 +108,7 @@ class FakeSystem : public sys::RealSystem {
     return RealSystem::RawReadlink(path, buf, size);
   }
 };
+
+}  // namespace sumbox::test
 
 #endif  // SUMBOX_TESTS_FAKE_SYSTEM_H_

@@ -12,19 +12,20 @@
 #include <string>
 #include <vector>
 
-#include "base/path_clean.h"
-#include "core/digest.h"
-#include "core/dispatch.h"
-#include "e2e_util.h"
+#include "text/path_clean.h"
+#include "commands/message_digest.h"
+#include "run/run.h"
+#include "temp_dir.h"
 #include "fake_system.h"
 
+namespace sumbox::test {
 namespace {
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
 std::string Line(const std::string& content, const std::string& path) {
-  return ComputeHexDigest(Algorithm::kSha256, content) + "  " + path + "\n";
+  return *ComputeHexDigest(Algorithm::kSha256, content) + "  " + path + "\n";
 }
 
 // Faults aimed at one path: an action before its first open, and a hook
@@ -60,7 +61,7 @@ class InProcessFaultsTest : public ::testing::Test {
 
   // A whole digesting run as the program does it; the test binary's own name
   // is no command name, so the first operand chooses SHA-256.
-  std::string Run(const std::string& target, const Names& operands) {
+  std::string RunDigesting(const std::string& target, const Names& operands) {
     target_ = target;
     target_fd_ = -1;
     reads_ = 0;
@@ -69,8 +70,8 @@ class InProcessFaultsTest : public ::testing::Test {
     ParsedOptions options;
     options.operands = {"sha256sum"};
     options.operands.insert(options.operands.end(), operands.begin(), operands.end());
-    output::Output out(system_);
-    EXPECT_EQ(RunMode(system_, out, options), sys::RunEnding::Exit(0));
+    Output out(system_);
+    EXPECT_TRUE(RunMode(system_, out, options).ok());
     return system_.stdout_text;
   }
 
@@ -86,7 +87,7 @@ class InProcessFaultsTest : public ::testing::Test {
 TEST_F(InProcessFaultsTest, FileChangingSizeWhileReadGetsTheDigestOfTheBytesRead) {
   // Reads take 8192 bytes; the file starts at 20000: two full reads, a short
   // one, the end.  The change is made just before read number `at`.
-  const std::string original = e2e::PatternedBytes(20000), more = e2e::PatternedBytes(5000, 13);
+  const std::string original = PatternedBytes(20000), more = PatternedBytes(5000, 13);
   const struct {
     int at;
     long truncate_to;  // -1: append `more` instead
@@ -100,10 +101,10 @@ TEST_F(InProcessFaultsTest, FileChangingSizeWhileReadGetsTheDigestOfTheBytesRead
       {2, 8192, original.substr(0, 8192)},
       {3, 0, original.substr(0, 16384)},
   };
-  e2e::TempDir dir;
+  TempDir dir;
   const std::string path = CleanPath(dir.Path("f"));
   for (const auto& c : cases) {
-    e2e::WriteWholeFile(path, original);
+    WriteWholeFile(path, original);
     before_read_ = [&](int number) {
       if (number != c.at) return 0;
       if (c.truncate_to >= 0) {
@@ -115,7 +116,7 @@ TEST_F(InProcessFaultsTest, FileChangingSizeWhileReadGetsTheDigestOfTheBytesRead
       }
       return 0;
     };
-    const std::string out = Run(path, {path});
+    const std::string out = RunDigesting(path, {path});
     const std::string label =
         "change before read " + std::to_string(c.at) + " to " + std::to_string(c.truncate_to);
     EXPECT_EQ(bytes_read_.size(), c.read.size()) << label;
@@ -137,7 +138,7 @@ struct Layout {
     return out;
   }
   Names Operands() const { return {dir.Path("*"), dir.Path("sub/*")}; }
-  e2e::TempDir dir;
+  TempDir dir;
 };
 
 TEST_F(InProcessFaultsTest, EntryGoneBetweenListingAndOpenGetsNoLine) {
@@ -158,7 +159,7 @@ TEST_F(InProcessFaultsTest, EntryGoneBetweenListingAndOpenGetsNoLine) {
   for (const auto& c : cases) {
     const Layout layout;
     before_open_ = [&] { c.change(layout); };
-    const std::string out = Run(layout.Path(c.victim), layout.Operands());
+    const std::string out = RunDigesting(layout.Path(c.victim), layout.Operands());
     EXPECT_FALSE(before_open_) << c.victim << ": the fault was not reached";
     EXPECT_EQ(out, layout.Lines(c.printed)) << c.victim;
   }
@@ -169,12 +170,13 @@ TEST_F(InProcessFaultsTest, ReadErrorInTheMiddleOfAListGetsNoLine) {
   // error in place of any of them drops b's line, the end one included.
   for (int failing : {1, 2, 3, 4}) {
     const Layout layout;
-    e2e::WriteWholeFile(layout.Path("b"), e2e::PatternedBytes(20000));
+    WriteWholeFile(layout.Path("b"), PatternedBytes(20000));
     before_read_ = [failing](int number) { return number == failing ? EIO : 0; };
-    const std::string out = Run(layout.Path("b"), layout.Operands());
+    const std::string out = RunDigesting(layout.Path("b"), layout.Operands());
     EXPECT_EQ(reads_, failing) << "read " << failing;
     EXPECT_EQ(out, layout.Lines({"a", "sub/c", "sub/d", "z"})) << "read " << failing;
   }
 }
 
 }  // namespace
+}  // namespace sumbox::test

@@ -1,4 +1,4 @@
-#include "core/options.h"
+#include "commands/options.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,7 @@
 
 #include "expected_output.h"
 
+namespace sumbox::test {
 namespace {
 
 using Outcome = ParsedOptions::Outcome;
@@ -172,3 +173,4 @@ TEST(UsageTextTest, HeaderShowsTheNameAsGiven) {
 }
 
 }  // namespace
+}  // namespace sumbox::test

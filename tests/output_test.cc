@@ -1,4 +1,4 @@
-#include "base/output.h"
+#include "system/output.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -8,8 +8,9 @@
 #include <string>
 #include <thread>
 
-#include "base/real_system.h"
+#include "system/real_system.h"
 
+namespace sumbox::test {
 namespace {
 
 // A descriptor left non-blocking by the caller must not lose output when
@@ -28,8 +29,8 @@ TEST(WriteAllTest, WaitsForASlowReaderOnANonBlockingPipe) {
     ssize_t n;
     while ((n = ::read(fds[0], buf, sizeof buf)) > 0) received.append(buf, static_cast<size_t>(n));
   });
-  sys::RealSystem system;
-  EXPECT_TRUE(output::WriteAll(system, fds[1], data));
+  RealSystem system;
+  EXPECT_EQ(WriteAll(system, fds[1], data), 0);
   ::close(fds[1]);
   reader.join();
   ::close(fds[0]);
@@ -37,3 +38,4 @@ TEST(WriteAllTest, WaitsForASlowReaderOnANonBlockingPipe) {
 }
 
 }  // namespace
+}  // namespace sumbox::test

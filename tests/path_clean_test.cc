@@ -1,6 +1,9 @@
-#include "base/path_clean.h"
+#include "text/path_clean.h"
 
 #include <gtest/gtest.h>
+
+namespace sumbox::test {
+namespace {
 
 TEST(CleanPathTest, Table) {
   const struct {
@@ -35,3 +38,6 @@ TEST(CleanPathTest, Table) {
     EXPECT_EQ(CleanPath(c.in), c.out) << "input: '" << c.in << "'";
   }
 }
+
+}  // namespace
+}  // namespace sumbox::test

@@ -1,10 +1,11 @@
-#include "digest/path_list.h"
+#include "digesting/path_list.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
+namespace sumbox::test {
 namespace {
 
 using Paths = std::vector<std::string>;
@@ -47,3 +48,4 @@ TEST(PathListTest, TruncateDropsTheLastPathsAndTheirBytes) {
 }
 
 }  // namespace
+}  // namespace sumbox::test

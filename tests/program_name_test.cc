@@ -1,4 +1,4 @@
-#include "core/program_name.h"
+#include "commands/program_name.h"
 
 #include <gtest/gtest.h>
 
@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "core/dispatch.h"
 #include "fake_system.h"
 
+namespace sumbox::test {
 namespace {
 
 TEST(ProgramNameTest, BaseNameWithoutExtension) {
@@ -63,26 +63,5 @@ TEST(ReadProgramNameTest, ArgvZeroStandsInOnlyWhenTheSystemCannotTell) {
   }
 }
 
-TEST(ChooseCommandTest, ProgramNameFirstThenFirstOperand) {
-  const struct {
-    const char* program;
-    std::vector<std::string> operands;
-    const char* chosen;  // null: none
-    bool took_first_operand;
-  } cases[] = {
-      {"sha1sum", {"sha256sum", "a.txt"}, "sha1sum", false},
-      {"sumbox", {"sha256sum", "a.txt"}, "sha256sum", true},
-      {"sumbox", {"md5sum"}, "md5sum", true},
-      {"sumbox", {}, nullptr, false},
-      {"sumbox", {"a.txt", "md5sum"}, nullptr, false},
-      {"", {"sha3sum512"}, "sha3sum512", true},
-      {"md5sum.bak", {}, nullptr, false},
-  };
-  for (const auto& c : cases) {
-    const CommandChoice choice = ChooseCommand(c.program, c.operands);
-    EXPECT_EQ(choice.command, c.chosen ? FindCommand(c.chosen) : nullptr) << c.program;
-    EXPECT_EQ(choice.took_first_operand, c.took_first_operand) << c.program;
-  }
-}
-
 }  // namespace
+}  // namespace sumbox::test

@@ -1,9 +1,10 @@
-#include "core/quote.h"
+#include "commands/quote.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+namespace sumbox::test {
 namespace {
 
 TEST(QuoteValueTest, EscapesBytesAndCharacters) {
@@ -67,3 +68,4 @@ TEST(IsPrintableTest, RangeEdges) {
 }
 
 }  // namespace
+}  // namespace sumbox::test

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
-#include "core/dispatch.h"
-#include "e2e_util.h"
+#include "run/run.h"
+#include "temp_dir.h"
 #include "expected_output.h"
 #include "fake_system.h"
 
+namespace sumbox::test {
 namespace {
 
-using sys::RunEnding;
 
 RunEnding RunWith(FakeSystem& system, std::vector<const char*> argv) {
   return Run(system, static_cast<int>(argv.size()), argv.data());
@@ -60,7 +60,7 @@ void FailStdoutFrom(FakeSystem& system, int fail_from, int error) {
 }
 
 TEST(RunTest, AFailedWriteStopsTheRunAndSaysHowItEnds) {
-  e2e::TempDir dir;
+  TempDir dir;
   for (const char* name : {"a", "b", "c"}) dir.WriteFile(name, name);
   const std::string operand = dir.Path("*");
   const struct {
@@ -90,7 +90,7 @@ TEST(RunTest, AFailedWriteStopsTheRunAndSaysHowItEnds) {
 }
 
 TEST(RunTest, RunningOutOfDescriptorsOrMemoryEndsTheRun) {
-  e2e::TempDir dir;
+  TempDir dir;
   for (const char* name : {"a", "b", "c"}) dir.WriteFile(name, name);
   const std::string operand = dir.Path("*");
   const std::string a = dir.Path("a"), b = dir.Path("b");
@@ -132,7 +132,7 @@ TEST(RunTest, RunningOutOfDescriptorsOrMemoryEndsTheRun) {
 }
 
 TEST(RunTest, InstallerStopsLinkingWhenAReportCannotBeWritten) {
-  e2e::TempDir dir;
+  TempDir dir;
   dir.MakeDir("bin");
   FakeSystem system;
   system.executable_path = dir.Path("sumbox");
@@ -150,7 +150,7 @@ TEST(RunTest, InstallerStopsLinkingWhenAReportCannotBeWritten) {
 }
 
 TEST(RunTest, InstallerThatCanMakeNoAttemptSaysWhyAndFails) {
-  e2e::TempDir dir;
+  TempDir dir;
   dir.WriteFile("file", "");
   const struct {
     std::optional<std::string> executable;  // nothing: the query fails
@@ -206,3 +206,4 @@ TEST(RunTest, BannerStopsAtTheFirstLineThatCannotBeWritten) {
 }
 
 }  // namespace
+}  // namespace sumbox::test

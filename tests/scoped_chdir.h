@@ -9,6 +9,8 @@
 
 #include <string>
 
+namespace sumbox::test {
+
 class ScopedChdir {
  public:
   explicit ScopedChdir(const std::string& dir)
@@ -25,5 +27,7 @@ class ScopedChdir {
  private:
   int saved_;
 };
+
+}  // namespace sumbox::test
 
 #endif  // SUMBOX_TESTS_SCOPED_CHDIR_H_

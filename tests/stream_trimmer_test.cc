@@ -1,4 +1,4 @@
-#include "digest/stream_trimmer.h"
+#include "digesting/stream_trimmer.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/digest.h"
-#include "digest/digest_sink.h"
-#include "digest/trim.h"
+#include "commands/message_digest.h"
+#include "digesting/digest_sink.h"
+#include "digesting/white_space.h"
 
+namespace sumbox::test {
 namespace {
 
 // Keeps the exact bytes passed on, so the trimmer can be checked byte for byte.
@@ -163,10 +164,11 @@ TEST(StreamTrimmerTest, DigestsTheTrimmedInputAcrossLongRuns) {
       for (std::size_t at = 0; at < c.input.size(); at += piece)
         trimmer.Feed(std::string_view(c.input).substr(at, piece));
       trimmer.Finish();
-      EXPECT_EQ(HexEncode(sink.Sum()), ComputeHexDigest(Algorithm::kSha256, c.kept))
+      EXPECT_EQ(HexEncode(*sink.Finish()), *ComputeHexDigest(Algorithm::kSha256, c.kept))
           << "input of " << c.input.size() << " bytes in pieces of " << piece;
     }
   }
 }
 
 }  // namespace
+}  // namespace sumbox::test

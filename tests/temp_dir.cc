@@ -11,7 +11,7 @@
 #include <sstream>
 #include <system_error>
 
-namespace e2e {
+namespace sumbox::test {
 namespace fs = std::filesystem;
 
 std::string DefaultTempBase() {
@@ -76,4 +76,4 @@ std::string PatternedBytes(std::size_t size, unsigned seed) {
   return bytes;
 }
 
-}  // namespace e2e
+}  // namespace sumbox::test

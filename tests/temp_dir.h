@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string>
 
-namespace e2e {
+namespace sumbox::test {
 
 // A fresh directory, removed with everything in it on destruction.  Its path
 // is absolute and free of symbolic links, as the system reports it.
@@ -43,6 +43,6 @@ void WriteWholeFile(const std::string& path, const std::string& content);
 // `size` bytes of every value but a few, in a pattern that `seed` varies.
 std::string PatternedBytes(std::size_t size, unsigned seed = 7);
 
-}  // namespace e2e
+}  // namespace sumbox::test
 
 #endif  // SUMBOX_TESTS_TEMP_DIR_H_

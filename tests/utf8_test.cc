@@ -1,9 +1,10 @@
-#include "base/utf8.h"
+#include "text/utf8.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
+namespace sumbox::test {
 namespace {
 
 TEST(DecodeUtf8Test, TakesWellFormedSequencesAndRejectsTheRestOneByteAtATime) {
@@ -60,3 +61,4 @@ TEST(DecodeUtf8Test, TakesWellFormedSequencesAndRejectsTheRestOneByteAtATime) {
 }
 
 }  // namespace
+}  // namespace sumbox::test

@@ -20,12 +20,13 @@
 #include <string_view>
 #include <vector>
 
-#include "base/path_clean.h"
-#include "base/real_system.h"
-#include "digest/file_list.h"
-#include "digest/pattern.h"
+#include "text/path_clean.h"
+#include "system/real_system.h"
+#include "digesting/operand_expansion.h"
+#include "digesting/name_pattern.h"
 #include "fuzz_util.h"
 
+namespace sumbox::test {
 namespace {
 
 std::string fixture_top;
@@ -125,7 +126,7 @@ void CheckOperand(const std::string& operand, const std::vector<std::string>& pa
 }
 
 void Check(const std::vector<std::string>& operands) {
-  sys::RealSystem system;
+  RealSystem system;
   const std::vector<std::string> paths = ExpandOperands(system, operands).paths.ToStrings();
   for (std::size_t i = 1; i < paths.size(); ++i) FUZZ_CHECK(ByteLess(paths[i - 1], paths[i]));
 
@@ -146,6 +147,7 @@ void Check(const std::vector<std::string>& operands) {
 }
 
 }  // namespace
+}  // namespace sumbox::test
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   MakeFixture();

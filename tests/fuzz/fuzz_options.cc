@@ -7,10 +7,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/options.h"
-#include "core/quote.h"
+#include "commands/options.h"
+#include "commands/quote.h"
 #include "fuzz_util.h"
 
+namespace sumbox::test {
 namespace {
 
 using Outcome = ParsedOptions::Outcome;
@@ -192,6 +193,7 @@ void CheckOptions(const std::vector<std::string>& args) {
 }
 
 }  // namespace
+}  // namespace sumbox::test
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = fuzz::AsText(data, size);

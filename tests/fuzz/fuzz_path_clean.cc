@@ -7,9 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "base/path_clean.h"
+#include "text/path_clean.h"
 #include "fuzz_util.h"
 
+namespace sumbox::test {
 namespace {
 
 std::vector<std::string_view> Components(std::string_view path) {
@@ -48,6 +49,7 @@ std::string Reference(std::string_view path) {
 }
 
 }  // namespace
+}  // namespace sumbox::test
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view path = fuzz::AsText(data, size);

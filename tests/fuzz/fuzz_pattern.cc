@@ -8,9 +8,10 @@
 #include <string_view>
 #include <vector>
 
-#include "digest/pattern.h"
+#include "digesting/name_pattern.h"
 #include "fuzz_util.h"
 
+namespace sumbox::test {
 namespace {
 
 constexpr MatchResult kYes = MatchResult::kMatched;
@@ -150,6 +151,7 @@ std::string Escaped(std::string_view text) {
 }
 
 }  // namespace
+}  // namespace sumbox::test
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text = fuzz::AsText(data, size);

@@ -13,13 +13,14 @@
 #include <string_view>
 #include <vector>
 
-#include "core/command_table.h"
-#include "core/digest.h"
-#include "digest/digest_sink.h"
-#include "digest/stream_trimmer.h"
-#include "digest/trim.h"
+#include "commands/command_table.h"
+#include "commands/message_digest.h"
+#include "digesting/digest_sink.h"
+#include "digesting/stream_trimmer.h"
+#include "digesting/white_space.h"
 #include "fuzz_util.h"
 
+namespace sumbox::test {
 namespace {
 
 // Keeps the exact bytes passed on.
@@ -50,6 +51,7 @@ class TeeSink : public TrimSink {
 };
 
 }  // namespace
+}  // namespace sumbox::test
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   InitCrypto();

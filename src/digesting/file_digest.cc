@@ -1,0 +1,69 @@
+#include "digesting/file_digest.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+
+namespace sumbox {
+namespace {
+
+// Sequential advice only raises the read-ahead limit, so it cannot change how
+// a file is read that fits in the default read-ahead window; for such files
+// the extra system call costs more than it saves.
+constexpr off_t kAdviseFrom = off_t{128} * 1024;
+
+// Reads every byte of `fd` into `digest`.  False when a read fails: a digest
+// of part of a file would pass for the digest of the file.
+bool DigestDescriptor(System& system, int fd, Digest& digest) {
+  // One buffer for the whole run: the program is single-threaded and digests
+  // one file at a time.
+  static char buffer[kFileReadSize];
+  digest.Reset();
+  for (;;) {
+    const Outcome<ssize_t> read = system.Read(fd, buffer, sizeof buffer);
+    if (!read.ok()) return false;
+    if (read.value == 0) return true;
+    digest.Write(buffer, static_cast<std::size_t>(read.value));
+  }
+}
+
+}  // namespace
+
+Status PrintFileDigest(System& system, Output& out, Digest& digest, const char* path) {
+  const Outcome<int> opened = system.Open(path, O_RDONLY | O_CLOEXEC);
+  if (!opened.ok()) {
+    if (IsResourceExhaustion(opened.error)) return CannotOpen(path, opened.error);
+    return {};
+  }
+  const int fd = opened.value;
+  struct stat st;
+  if (system.Fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    system.Close(fd);
+    return {};
+  }
+#ifdef POSIX_FADV_SEQUENTIAL
+  // Advice only: larger read-ahead for large files not yet cached.
+  if (S_ISREG(st.st_mode) && st.st_size > kAdviseFrom) {
+    (void)system.Fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+  }
+#endif
+  const bool complete = DigestDescriptor(system, fd, digest);
+  system.Close(fd);  // a close error changes nothing about the bytes read
+  if (!complete) return {};
+
+  Expected<std::string> bytes = digest.Finish();
+  if (!bytes.ok()) return bytes.TakeStatus();
+  const std::string hex = HexEncode(*bytes);
+  const std::string_view shown = path;
+  std::string line;
+  line.reserve(hex.size() + 2 + shown.size() + 1);
+  line += hex;
+  line += "  ";
+  line += shown;
+  line += '\n';
+  return out.PrintUnit(line);
+}
+
+}  // namespace sumbox

@@ -1,0 +1,26 @@
+// Digest of one file.
+#ifndef SUMBOX_DIGESTING_FILE_DIGEST_H_
+#define SUMBOX_DIGESTING_FILE_DIGEST_H_
+
+#include <cstddef>
+
+#include "commands/message_digest.h"
+#include "system/output.h"
+#include "system/status.h"
+#include "system/system.h"
+
+namespace sumbox {
+
+// How many bytes each read of a file asks for.
+inline constexpr std::size_t kFileReadSize = 8192;
+
+// Digests the file at `path` and prints "<hex>  <path>\n".  Paths that cannot
+// be opened or examined, directories, and files whose reading fails print
+// nothing.  `digest` is reset here, so one state serves a whole run.  Fails
+// when the run must stop: the line could not be written, the file could not
+// be opened for want of descriptors or memory, or the digest failed.
+Status PrintFileDigest(System& system, Output& out, Digest& digest, const char* path);
+
+}  // namespace sumbox
+
+#endif  // SUMBOX_DIGESTING_FILE_DIGEST_H_

@@ -1,0 +1,68 @@
+// Name patterns: "*", "?", "[...]" and backslash escapes, matched against one
+// directory entry name.  Pure; no file-system access.
+//
+// The matcher does not backtrack: the pattern is cut into chunks at each "*"
+// outside brackets, and a starred chunk is taken at the first position where
+// it matches (only the last chunk must also reach the end of the name).
+#ifndef SUMBOX_DIGESTING_NAME_PATTERN_H_
+#define SUMBOX_DIGESTING_NAME_PATTERN_H_
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace sumbox {
+
+enum class MatchResult { kMatched, kNotMatched, kMalformed };
+
+// True when `text` holds "*", "?", "[" or a backslash, so that it has to be
+// expanded rather than taken literally.
+bool HasWildcard(std::string_view text);
+
+// A pattern parsed once, to be tested against many names.
+class NamePattern {
+ public:
+  explicit NamePattern(std::string_view pattern);
+
+  // kMalformed when matching reaches a chunk that does not parse; chunks
+  // after a failing one are never looked at.
+  MatchResult Match(std::string_view name) const;
+
+ private:
+  struct Range {
+    char32_t lo, hi;
+  };
+  struct Element {
+    enum Kind : std::uint8_t { kByte, kAnyChar, kBracket } kind;
+    unsigned char byte;     // kByte
+    bool negated;           // kBracket
+    std::size_t first = 0;  // kBracket: its items are ranges_[first, first + count)
+    std::size_t count = 0;
+  };
+  struct Chunk {
+    bool star;  // one or more "*" stood before it
+    bool malformed;
+    std::size_t first = 0;  // elements_[first, first + count)
+    std::size_t count = 0;
+  };
+
+  // Parses the chunk starting at `pos`, appending it; returns where the next
+  // chunk starts, or the end after a malformed chunk (nothing after it counts).
+  std::size_t ParseChunk(std::string_view pattern, std::size_t pos);
+  bool ParseBracket(std::string_view pattern, std::size_t* pos, Element* element);
+  // The end of `chunk` matched at `pos`, or npos when it does not match there.
+  std::size_t MatchChunkAt(const Chunk& chunk, std::string_view name, std::size_t pos) const;
+  bool BracketCovers(const Element& element, char32_t c) const;
+
+  std::vector<Chunk> chunks_;
+  std::vector<Element> elements_;
+  std::vector<Range> ranges_;
+};
+
+// One-off test of `name` against `pattern`.
+MatchResult MatchName(std::string_view pattern, std::string_view name);
+
+}  // namespace sumbox
+
+#endif  // SUMBOX_DIGESTING_NAME_PATTERN_H_

@@ -1,0 +1,23 @@
+// Expansion of operands as path patterns.
+#ifndef SUMBOX_DIGESTING_OPERAND_EXPANSION_H_
+#define SUMBOX_DIGESTING_OPERAND_EXPANSION_H_
+
+#include <string>
+#include <vector>
+
+#include "digesting/path_list.h"
+#include "system/status.h"
+#include "system/system.h"
+
+namespace sumbox {
+
+// Expands every operand, then sorts all results byte-wise and drops
+// repeats.  An operand that matches nothing, or is malformed, contributes
+// nothing; nothing is ever printed.  Fails when a directory could not be
+// opened for want of descriptors or memory: the list would silently lack its
+// paths.
+Expected<PathList> ExpandOperands(System& system, const std::vector<std::string>& operands);
+
+}  // namespace sumbox
+
+#endif  // SUMBOX_DIGESTING_OPERAND_EXPANSION_H_

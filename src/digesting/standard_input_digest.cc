@@ -1,0 +1,48 @@
+#include "digesting/standard_input_digest.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <string>
+
+#include "commands/message_digest.h"
+#include "digesting/digest_sink.h"
+#include "digesting/stream_trimmer.h"
+#include "system/readiness.h"
+
+namespace sumbox {
+namespace {
+
+// Large reads keep the system-call count low; the pieces go to the digest
+// straight from the buffer.
+constexpr std::size_t kReadSize = std::size_t{128} * 1024;
+
+// In static storage: allocated, a buffer this large would get a mapping of its
+// own, two more system calls for a run on a three-byte input.  The program
+// has one thread and reads standard input once.
+char g_buffer[kReadSize];
+
+}  // namespace
+
+Status PrintStandardInputDigest(System& system, Output& out, Algorithm algorithm) {
+  DigestSink digest(algorithm);
+  StreamTrimmer trimmer(digest);
+  for (;;) {
+    const Outcome<ssize_t> read = system.Read(STDIN_FILENO, g_buffer, kReadSize);
+    // A caller may hand over a non-blocking descriptor: no data yet is not
+    // the end of the input.
+    if ((read.error == EAGAIN || read.error == EWOULDBLOCK) &&
+        WaitUntilReadable(system, STDIN_FILENO))
+      continue;
+    // After a read error the digest would be of part of the input: print none.
+    if (!read.ok()) return {};
+    if (read.value == 0) break;
+    trimmer.Feed(std::string_view(g_buffer, static_cast<std::size_t>(read.value)));
+  }
+  trimmer.Finish();
+  Expected<std::string> bytes = digest.Finish();
+  if (!bytes.ok()) return bytes.TakeStatus();
+  return out.PrintUnit(HexEncode(*bytes) + "\n");
+}
+
+}  // namespace sumbox

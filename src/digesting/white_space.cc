@@ -1,0 +1,68 @@
+#include "digesting/white_space.h"
+
+#include <cstddef>
+
+#include "text/utf8.h"
+
+namespace sumbox {
+
+bool IsWhiteSpace(char32_t code_point) {
+  switch (code_point) {
+    case 0x0009:
+    case 0x000A:
+    case 0x000B:
+    case 0x000C:
+    case 0x000D:
+    case 0x0020:
+    case 0x0085:
+    case 0x00A0:
+    case 0x1680:
+    case 0x2028:
+    case 0x2029:
+    case 0x202F:
+    case 0x205F:
+    case 0x3000:
+      return true;
+    default:
+      return code_point >= 0x2000 && code_point <= 0x200A;
+  }
+}
+
+namespace {
+
+// The length of the well-formed encoding of white space that `text` begins
+// with, or 0.
+std::size_t WhiteSpaceAtStart(std::string_view text) {
+  const Utf8Char c = DecodeUtf8(text);
+  return c.valid && IsWhiteSpace(c.code_point) ? c.length : 0;
+}
+
+// The length of the well-formed encoding of white space that `text` ends
+// with, or 0.  At most one of the last one to four bytes can be a whole
+// well-formed sequence, since a sequence's later bytes are all continuation
+// bytes and its first byte is not.
+std::size_t WhiteSpaceAtEnd(std::string_view text) {
+  for (std::size_t k = 1; k <= 4 && k <= text.size(); ++k) {
+    const Utf8Char c = DecodeUtf8(text.substr(text.size() - k));
+    if (c.valid && c.length == k) return IsWhiteSpace(c.code_point) ? k : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::string_view TrimWhiteSpace(std::string_view data) {
+  while (!data.empty()) {
+    const std::size_t n = WhiteSpaceAtStart(data);
+    if (n == 0) break;
+    data.remove_prefix(n);
+  }
+  while (!data.empty()) {
+    const std::size_t n = WhiteSpaceAtEnd(data);
+    if (n == 0) break;
+    data.remove_suffix(n);
+  }
+  return data;
+}
+
+}  // namespace sumbox

@@ -1,0 +1,67 @@
+#include "run/run.h"
+
+#include <string>
+#include <vector>
+
+#include "commands/command_choice.h"
+#include "commands/message_digest.h"
+#include "commands/program_name.h"
+#include "digesting/file_digest.h"
+#include "digesting/operand_expansion.h"
+#include "digesting/standard_input_digest.h"
+#include "installing/link_installer.h"
+#include "installing/maker_banner.h"
+
+namespace sumbox {
+namespace {
+
+// Digests every path the operands expand to.
+Status PrintFileDigests(System& system, Output& out, Algorithm algorithm,
+                        const std::vector<std::string>& operands) {
+  Expected<PathList> paths = ExpandOperands(system, operands);
+  if (!paths.ok()) return paths.TakeStatus();
+  if (paths->empty()) return {};
+  Digest digest(algorithm);  // one state, reset for each file
+  for (std::size_t i = 0; i < paths->size(); ++i) {
+    if (Status status = PrintFileDigest(system, out, digest, (*paths)[i]); !status.ok()) {
+      return status;
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+Status RunMode(System& system, Output& out, ParsedOptions options) {
+  if (options.author) return PrintMakerBanner(out);
+  if (!options.install.empty()) return InstallCommandLinks(system, out, options.install);
+
+  std::vector<std::string>& operands = options.operands;
+  const CommandChoice choice = ChooseCommand(ReadProgramName(system, options.invoked_as), operands);
+  if (choice.command == nullptr) return {};
+  if (choice.took_first_operand) operands.erase(operands.begin());
+
+  const Algorithm algorithm = choice.command->algorithm;
+  if (operands.empty()) return PrintStandardInputDigest(system, out, algorithm);
+  return PrintFileDigests(system, out, algorithm, operands);
+}
+
+RunEnding Run(System& system, int argc, const char* const* argv) {
+  Output out(system);
+  ParsedOptions options = ParseArguments(argc, argv);
+  switch (options.outcome) {
+    case ParsedOptions::Outcome::kRun:
+      break;
+    case ParsedOptions::Outcome::kHelp:
+      out.PrintError(options.diagnostics);
+      return RunEnding::Exit(0);
+    case ParsedOptions::Outcome::kReject:
+      out.PrintError(options.diagnostics);
+      return RunEnding::Exit(2);
+  }
+  const Status status = RunMode(system, out, std::move(options));
+  out.Report(status);
+  return status.ending();
+}
+
+}  // namespace sumbox

@@ -1,0 +1,23 @@
+// The top floor: one run, from the argument vector to how it ends.
+#ifndef SUMBOX_RUN_RUN_H_
+#define SUMBOX_RUN_RUN_H_
+
+#include "commands/options.h"
+#include "system/output.h"
+#include "system/status.h"
+#include "system/system.h"
+
+namespace sumbox {
+
+// Runs the banner, the installer, or a digest of files or standard input,
+// as the accepted `options` say.
+Status RunMode(System& system, Output& out, ParsedOptions options);
+
+// The whole run over the process's arguments: options, then one mode.  A
+// help request or a rejected option is reported on standard error and ends
+// the run with status 0 or 2; a failure of the mode is reported there too.
+RunEnding Run(System& system, int argc, const char* const* argv);
+
+}  // namespace sumbox
+
+#endif  // SUMBOX_RUN_RUN_H_

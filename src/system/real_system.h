@@ -1,0 +1,38 @@
+// The operating system itself: each call goes straight to the C library.
+#ifndef SUMBOX_SYSTEM_REAL_SYSTEM_H_
+#define SUMBOX_SYSTEM_REAL_SYSTEM_H_
+
+#include "system/system.h"
+
+namespace sumbox {
+
+class RealSystem : public System {
+ public:
+  void Close(int fd) override;
+  void CloseDirectory(DIR* dir) override;
+  const char* GetEnv(const char* name) override;
+  void IgnoreSignal(int signal) override;
+  void EndBySignal(int signal) override;
+
+ protected:
+  int RawOpen(const char* path, int flags) override;
+  ssize_t RawRead(int fd, void* buf, std::size_t count) override;
+  ssize_t RawWrite(int fd, const void* buf, std::size_t count) override;
+  int RawFstat(int fd, struct stat* st) override;
+  int RawStat(const char* path, struct stat* st) override;
+  int RawLstat(const char* path, struct stat* st) override;
+  int RawLink(const char* existing, const char* new_path) override;
+  char* RawGetcwd(char* buf, std::size_t size) override;
+  ssize_t RawReadlink(const char* path, char* buf, std::size_t size) override;
+  int RawPoll(pollfd* fds, nfds_t count, int timeout_ms) override;
+  int RawFadvise(int fd, off_t offset, off_t len, int advice) override;
+  DIR* RawOpenDirectory(int fd) override;
+  dirent* RawReadDirectory(DIR* dir) override;
+#if defined(__NetBSD__) || defined(__FreeBSD__)
+  int RawSysctl(const int* name, unsigned name_length, void* old, std::size_t* old_length) override;
+#endif
+};
+
+}  // namespace sumbox
+
+#endif  // SUMBOX_SYSTEM_REAL_SYSTEM_H_

@@ -1,0 +1,96 @@
+// How failures travel.  A step that can stop the run returns a Status (or an
+// Expected value); its caller hands a failure on unchanged, and Run() turns
+// the last one into the run's ending, which only main() carries out.  Nothing
+// below main() throws, but the allocator.
+#ifndef SUMBOX_SYSTEM_STATUS_H_
+#define SUMBOX_SYSTEM_STATUS_H_
+
+#include <cerrno>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+
+namespace sumbox {
+
+// How a run ends.
+struct RunEnding {
+  int exit_status = 0;
+  // The reader of standard output has gone: end by SIGPIPE, as a pipeline
+  // expects.  `exit_status` applies only if the signal cannot end the process.
+  bool by_sigpipe = false;
+
+  static RunEnding Exit(int status) { return {status, false}; }
+  static RunEnding Sigpipe() { return {1, true}; }
+  friend bool operator==(const RunEnding&, const RunEnding&) = default;
+};
+
+// Success, or why the run cannot go on as it should.
+class [[nodiscard]] Status {
+ public:
+  // Success: the run goes on.
+  Status() = default;
+  // The run ends with status 1, after `message` as one line on standard
+  // error: a result that is not what it should be must not pass for one.
+  static Status Failure(std::string message) { return Status(Kind::kFailure, std::move(message)); }
+  // The reader of standard output has gone: the run ends by SIGPIPE.
+  static Status ReaderGone() { return Status(Kind::kReaderGone, {}); }
+
+  bool ok() const { return kind_ == Kind::kOk; }
+  // The line for standard error, without its line feed; empty but for a
+  // Failure().
+  const std::string& message() const { return message_; }
+  RunEnding ending() const {
+    switch (kind_) {
+      case Kind::kOk:
+        return RunEnding::Exit(0);
+      case Kind::kFailure:
+        return RunEnding::Exit(1);
+      case Kind::kReaderGone:
+        return RunEnding::Sigpipe();
+    }
+    return RunEnding::Exit(1);
+  }
+
+ private:
+  enum class Kind : std::uint8_t { kOk, kFailure, kReaderGone };
+  Status(Kind kind, std::string message) : kind_(kind), message_(std::move(message)) {}
+
+  Kind kind_ = Kind::kOk;
+  std::string message_;
+};
+
+// A value, or the failed Status that stands in its place.
+template <typename T>
+class [[nodiscard]] Expected {
+ public:
+  Expected(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
+  // `failure` must not be ok().
+  Expected(Status failure) : failure_(std::move(failure)) {}  // NOLINT(google-explicit-constructor)
+
+  bool ok() const { return value_.has_value(); }
+  T& operator*() { return *value_; }
+  const T& operator*() const { return *value_; }
+  T* operator->() { return &*value_; }
+  const T* operator->() const { return &*value_; }
+  // Why there is no value.
+  Status TakeStatus() { return std::move(failure_); }
+
+ private:
+  std::optional<T> value_;
+  Status failure_;
+};
+
+// Whether an open or a listing failed for want of descriptors or memory
+// rather than because of the file: the run cannot go on as it should.
+inline bool IsResourceExhaustion(int error) {
+  return error == EMFILE || error == ENFILE || error == ENOMEM;
+}
+
+// "cannot open <path>: <reason>", for an open that failed with `error`.
+Status CannotOpen(std::string_view path, int error);
+
+}  // namespace sumbox
+
+#endif  // SUMBOX_SYSTEM_STATUS_H_

@@ -1,0 +1,21 @@
+// Operands many components deep, for the tests of the nesting limit.
+#ifndef SUMBOX_TESTS_DEEP_OPERANDS_H_
+#define SUMBOX_TESTS_DEEP_OPERANDS_H_
+
+#include <string>
+
+namespace sumbox::test {
+
+// `text` `count` times.
+inline std::string Repeat(const std::string& text, int count) {
+  std::string out;
+  for (int i = 0; i < count; ++i) out += text;
+  return out;
+}
+
+// "*" and then `text` `count` times.
+inline std::string Starred(const std::string& text, int count) { return "*" + Repeat(text, count); }
+
+}  // namespace sumbox::test
+
+#endif  // SUMBOX_TESTS_DEEP_OPERANDS_H_

@@ -1,0 +1,51 @@
+#include "system/directory_listing.h"
+
+#include <errno.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fake_system.h"
+#include "temp_dir.h"
+
+namespace sumbox::test {
+namespace {
+
+TEST(ListDirectoryTest, TellsWhyItCouldNotOpenAndStopsWhenAsked) {
+  TempDir dir;
+  for (const char* name : {"a", "b", "c"}) dir.WriteFile(name, "");
+  FakeSystem system;
+  std::vector<std::string> seen;
+  const Expected<Listing> listing =
+      ListDirectory(system, dir.path().c_str(), [&](std::string_view name) {
+        seen.emplace_back(name);
+        return seen.size() < 2;
+      });
+  ASSERT_TRUE(listing.ok());
+  EXPECT_EQ(*listing, Listing::kListed);
+  EXPECT_EQ(seen.size(), 2u);  // never ".", "..", nor a third name
+  for (const std::string& name : seen) EXPECT_TRUE(name != "." && name != "..") << name;
+
+  for (const int error : {EMFILE, ENFILE, ENOMEM, EACCES}) {
+    system.open = [error](const char*, int) {
+      errno = error;
+      return -1;
+    };
+    Expected<Listing> listing =
+        ListDirectory(system, dir.path().c_str(), [](std::string_view) { return true; });
+    if (IsResourceExhaustion(error)) {
+      ASSERT_FALSE(listing.ok()) << error;
+      EXPECT_EQ(listing.TakeStatus().message(),
+                "cannot open " + dir.path() + ": " + std::strerror(error));
+    } else {
+      ASSERT_TRUE(listing.ok()) << error;
+      EXPECT_EQ(*listing, Listing::kUnavailable);
+    }
+    EXPECT_EQ(IsResourceExhaustion(error), error != EACCES) << error;
+  }
+}
+
+}  // namespace
+}  // namespace sumbox::test
