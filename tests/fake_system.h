@@ -32,6 +32,8 @@ class FakeSystem : public RealSystem {
   std::function<int(const char* existing, const char* new_path)> link;
   std::function<char*(char* buf, std::size_t size)> getcwd;
   std::function<ssize_t(const char* path, char* buf, std::size_t size)> readlink;
+  std::function<DIR*(int fd)> open_directory;
+  std::function<dirent*(DIR* dir)> read_directory;
 
   // When set, what the system records as the running executable's path.
   std::optional<std::string> executable_path;
@@ -60,6 +62,8 @@ class FakeSystem : public RealSystem {
     return RealSystem::RawLink(existing, new_path);
   }
   char* PassGetcwd(char* buf, std::size_t size) { return RealSystem::RawGetcwd(buf, size); }
+  DIR* PassOpenDirectory(int fd) { return RealSystem::RawOpenDirectory(fd); }
+  dirent* PassReadDirectory(DIR* dir) { return RealSystem::RawReadDirectory(dir); }
 
   void Close(int fd) override {
     if (close) {
@@ -97,6 +101,12 @@ class FakeSystem : public RealSystem {
   }
   char* RawGetcwd(char* buf, std::size_t size) override {
     return getcwd ? getcwd(buf, size) : RealSystem::RawGetcwd(buf, size);
+  }
+  DIR* RawOpenDirectory(int fd) override {
+    return open_directory ? open_directory(fd) : RealSystem::RawOpenDirectory(fd);
+  }
+  dirent* RawReadDirectory(DIR* dir) override {
+    return read_directory ? read_directory(dir) : RealSystem::RawReadDirectory(dir);
   }
   ssize_t RawReadlink(const char* path, char* buf, std::size_t size) override {
     if (readlink) return readlink(path, buf, size);
