@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/core/printable_table.cc: the sorted code-point ranges that
+"""Writes src/commands/printable_table.cc: the sorted code-point ranges that
 QuoteValue leaves unescaped.
 
 Printable means general category L*, M*, N*, P* or S*, or U+0020.  Controls
@@ -15,7 +15,7 @@ import os
 import sys
 import unicodedata
 
-OUTPUT = os.path.join("src", "core", "printable_table.cc")
+OUTPUT = os.path.join("src", "commands", "printable_table.cc")
 PRINTABLE_CATEGORIES = ("L", "M", "N", "P", "S")
 PER_LINE = 4
 
@@ -45,7 +45,9 @@ def render(table):
         % unicodedata.unidata_version,
         "// Code points that print as themselves: general categories L, M, N, P and S,",
         "// and U+0020.",
-        '#include "core/printable_table.h"',
+        '#include "commands/printable_table.h"',
+        "",
+        "namespace sumbox {",
         "",
         "// clang-format off",
         "const CodePointRange kPrintableRanges[] = {",
@@ -58,6 +60,8 @@ def render(table):
         "// clang-format on",
         "",
         "const std::size_t kPrintableRangeCount = sizeof kPrintableRanges / sizeof kPrintableRanges[0];",
+        "",
+        "}  // namespace sumbox",
         "",
     ]
     return "\n".join(lines)

@@ -19,9 +19,12 @@ struct FreeMethod {
   void operator()(EVP_MD* md) const {
     if (fetched) {
       EVP_MD_free(md);
-    } else {
-      EVP_MD_meth_free(md);
+      return;
     }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+    EVP_MD_meth_free(md);  // made of direct functions, below
+#pragma GCC diagnostic pop
   }
 };
 using Method = std::unique_ptr<EVP_MD, FreeMethod>;

@@ -26,7 +26,7 @@
 #include "digesting/name_pattern.h"
 #include "fuzz_util.h"
 
-namespace sumbox::test {
+namespace sumbox::fuzz {
 namespace {
 
 std::string fixture_top;
@@ -125,15 +125,22 @@ void CheckOperand(const std::string& operand, const std::vector<std::string>& pa
   }
 }
 
+// The fixture never runs out of descriptors or memory: expansion succeeds.
+std::vector<std::string> Expand(System& system, const std::vector<std::string>& operands) {
+  Expected<PathList> paths = ExpandOperands(system, operands);
+  FUZZ_CHECK(paths.ok());
+  return paths->ToStrings();
+}
+
 void Check(const std::vector<std::string>& operands) {
   RealSystem system;
-  const std::vector<std::string> paths = ExpandOperands(system, operands).paths.ToStrings();
+  const std::vector<std::string> paths = Expand(system, operands);
   for (std::size_t i = 1; i < paths.size(); ++i) FUZZ_CHECK(ByteLess(paths[i - 1], paths[i]));
 
   // Each operand is expanded on its own; the list is their union.
   std::vector<std::string> all;
   for (const std::string& operand : operands) {
-    const std::vector<std::string> own = ExpandOperands(system, {operand}).paths.ToStrings();
+    const std::vector<std::string> own = Expand(system, {operand});
     CheckOperand(operand, own);
     all.insert(all.end(), own.begin(), own.end());
   }
@@ -147,7 +154,8 @@ void Check(const std::vector<std::string>& operands) {
 }
 
 }  // namespace
-}  // namespace sumbox::test
+
+// C linkage gives the entry points libFuzzer looks for their plain names.
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
   MakeFixture();
@@ -156,7 +164,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::vector<std::string> operands;
-  for (std::string& operand : fuzz::SplitAtNul(fuzz::AsText(data, size))) {
+  for (std::string& operand : SplitAtNul(AsText(data, size))) {
     if (Confined(operand)) operands.push_back(std::move(operand));
   }
   // Only while expanding: libFuzzer's own paths may be relative.
@@ -167,3 +175,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ::close(saved);
   return 0;
 }
+
+}  // namespace sumbox::fuzz

@@ -11,7 +11,7 @@
 #include "commands/quote.h"
 #include "fuzz_util.h"
 
-namespace sumbox::test {
+namespace sumbox::fuzz {
 namespace {
 
 using Outcome = ParsedOptions::Outcome;
@@ -72,7 +72,7 @@ std::string Unquote(std::string_view quoted, std::string_view original) {
         FUZZ_CHECK(value < 7 || value > 13);
         if (value >= 0x80) {
           char32_t ignored;
-          FUZZ_CHECK(fuzz::DecodeStrict(original.substr(std::min(out.size(), original.size())),
+          FUZZ_CHECK(DecodeStrict(original.substr(std::min(out.size(), original.size())),
                                         &ignored) == 0);
         }
         out.push_back(static_cast<char>(value));
@@ -80,12 +80,12 @@ std::string Unquote(std::string_view quoted, std::string_view original) {
         const char32_t cp = ReadHex(body, &i, 4);
         FUZZ_CHECK(cp >= 0x80 && (cp < 0xD800 || cp > 0xDFFF));
         FUZZ_CHECK(!IsPrintable(cp));
-        fuzz::AppendUtf8(&out, cp);
+        AppendUtf8(&out, cp);
       } else if (kind == 'U') {
         const char32_t cp = ReadHex(body, &i, 8);
         FUZZ_CHECK(cp > 0xFFFF && cp <= 0x10FFFF);
         FUZZ_CHECK(!IsPrintable(cp));
-        fuzz::AppendUtf8(&out, cp);
+        AppendUtf8(&out, cp);
       } else {
         FUZZ_FAIL("unknown escape");
       }
@@ -93,7 +93,7 @@ std::string Unquote(std::string_view quoted, std::string_view original) {
     }
     FUZZ_CHECK(byte != '"' && byte >= 0x20 && byte != 0x7F);
     char32_t cp;
-    const std::size_t length = fuzz::DecodeStrict(body.substr(i), &cp);
+    const std::size_t length = DecodeStrict(body.substr(i), &cp);
     FUZZ_CHECK(length > 0);  // the output is valid UTF-8
     FUZZ_CHECK(IsPrintable(cp));
     out.append(body.substr(i, length));
@@ -193,11 +193,14 @@ void CheckOptions(const std::vector<std::string>& args) {
 }
 
 }  // namespace
-}  // namespace sumbox::test
+
+// C linkage gives the entry points libFuzzer looks for their plain names.
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text = fuzz::AsText(data, size);
+  const std::string_view text = AsText(data, size);
   CheckQuote(text);
-  CheckOptions(fuzz::SplitAtNul(text));
+  CheckOptions(SplitAtNul(text));
   return 0;
 }
+
+}  // namespace sumbox::fuzz

@@ -10,7 +10,7 @@
 #include "text/path_clean.h"
 #include "fuzz_util.h"
 
-namespace sumbox::test {
+namespace sumbox::fuzz {
 namespace {
 
 std::vector<std::string_view> Components(std::string_view path) {
@@ -49,10 +49,11 @@ std::string Reference(std::string_view path) {
 }
 
 }  // namespace
-}  // namespace sumbox::test
+
+// C linkage gives the entry points libFuzzer looks for their plain names.
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view path = fuzz::AsText(data, size);
+  const std::string_view path = AsText(data, size);
   const std::string clean = CleanPath(path);
   const bool absolute = !path.empty() && path[0] == '/';
 
@@ -87,3 +88,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (!absolute) FUZZ_CHECK(CleanPath("x/../" + text) == clean);
   return 0;
 }
+
+}  // namespace sumbox::fuzz

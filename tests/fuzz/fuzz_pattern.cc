@@ -11,7 +11,7 @@
 #include "digesting/name_pattern.h"
 #include "fuzz_util.h"
 
-namespace sumbox::test {
+namespace sumbox::fuzz {
 namespace {
 
 constexpr MatchResult kYes = MatchResult::kMatched;
@@ -21,7 +21,7 @@ constexpr MatchResult kBad = MatchResult::kMalformed;
 // One character of a name: a well-formed sequence, or else one byte read as
 // U+FFFD.
 std::size_t NameChar(std::string_view name, std::size_t pos, char32_t* cp) {
-  const std::size_t length = fuzz::DecodeStrict(name.substr(pos), cp);
+  const std::size_t length = DecodeStrict(name.substr(pos), cp);
   if (length > 0) return length;
   *cp = 0xFFFD;
   return 1;
@@ -32,7 +32,7 @@ std::size_t NameChar(std::string_view name, std::size_t pos, char32_t* cp) {
 bool BracketEnd(std::string_view p, std::size_t* q, char32_t* cp) {
   if (*q >= p.size() || p[*q] == ']' || p[*q] == '-') return false;
   if (p[*q] == '\\') ++*q;
-  const std::size_t length = fuzz::DecodeStrict(p.substr(std::min(*q, p.size())), cp);
+  const std::size_t length = DecodeStrict(p.substr(std::min(*q, p.size())), cp);
   if (length == 0) return false;
   *q += length;
   return true;
@@ -151,10 +151,11 @@ std::string Escaped(std::string_view text) {
 }
 
 }  // namespace
-}  // namespace sumbox::test
+
+// C linkage gives the entry points libFuzzer looks for their plain names.
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::string_view text = fuzz::AsText(data, size);
+  const std::string_view text = AsText(data, size);
   const std::size_t nul = text.find('\0');
   const std::string_view pattern = text.substr(0, nul);
   const std::string_view name = nul == std::string_view::npos ? "" : text.substr(nul + 1);
@@ -186,3 +187,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   FUZZ_CHECK(MatchName(escaped, pattern) == (pattern == name ? kYes : kNo));
   return 0;
 }
+
+}  // namespace sumbox::fuzz

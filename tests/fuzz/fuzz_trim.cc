@@ -20,7 +20,7 @@
 #include "digesting/white_space.h"
 #include "fuzz_util.h"
 
-namespace sumbox::test {
+namespace sumbox::fuzz {
 namespace {
 
 // Keeps the exact bytes passed on.
@@ -51,15 +51,16 @@ class TeeSink : public TrimSink {
 };
 
 }  // namespace
-}  // namespace sumbox::test
+
+// C linkage gives the entry points libFuzzer looks for their plain names.
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  InitCrypto();
+  FUZZ_CHECK(InitCrypto().ok());
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
-  std::string_view input = fuzz::AsText(bytes, size);
+  std::string_view input = AsText(bytes, size);
   if (input.size() < 2) return 0;
   const auto control = static_cast<unsigned char>(input[0]);
   const std::size_t hold_limit =
@@ -98,6 +99,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   }
   trimmer.Finish();
   FUZZ_CHECK(recorder.message == expected);
-  FUZZ_CHECK(HexEncode(digest.Sum()) == ComputeHexDigest(command.algorithm, expected));
+  Expected<std::string> sum = digest.Finish();
+  Expected<std::string> whole = ComputeHexDigest(command.algorithm, expected);
+  FUZZ_CHECK(sum.ok() && whole.ok() && HexEncode(*sum) == *whole);
   return 0;
 }
+
+}  // namespace sumbox::fuzz

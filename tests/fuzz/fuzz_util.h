@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-namespace fuzz {
+namespace sumbox::fuzz {
 
 // A broken invariant: say which one and abort, so libFuzzer keeps the input.
 [[noreturn]] inline void Fail(const char* what, const char* file, int line) {
@@ -18,8 +18,8 @@ namespace fuzz {
 }
 
 #define FUZZ_CHECK(condition) \
-  ((condition) ? static_cast<void>(0) : ::fuzz::Fail(#condition, __FILE__, __LINE__))
-#define FUZZ_FAIL(what) ::fuzz::Fail(what, __FILE__, __LINE__)
+  ((condition) ? static_cast<void>(0) : ::sumbox::fuzz::Fail(#condition, __FILE__, __LINE__))
+#define FUZZ_FAIL(what) ::sumbox::fuzz::Fail(what, __FILE__, __LINE__)
 
 inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
   return std::string_view(reinterpret_cast<const char*>(data), size);
@@ -84,6 +84,6 @@ inline void AppendUtf8(std::string* out, char32_t cp) {
   }
 }
 
-}  // namespace fuzz
+}  // namespace sumbox::fuzz
 
 #endif  // SUMBOX_TESTS_FUZZ_FUZZ_UTIL_H_
