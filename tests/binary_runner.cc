@@ -1,6 +1,7 @@
 #include "binary_runner.h"
 
 #include <fcntl.h>
+#include <linux/close_range.h>
 #include <signal.h>
 #include <sys/ptrace.h>
 #include <sys/stat.h>
@@ -79,9 +80,11 @@ struct Prepared {
   std::vector<char*> argv, envp;
   struct sigaction sigpipe_action {};
   sigset_t mask{};
+  int descriptor_limit = 0;  // one past the highest descriptor there can be
 };
 
 void Prepare(const Invocation& command, Prepared* p) {
+  p->descriptor_limit = static_cast<int>(::sysconf(_SC_OPEN_MAX));
   if (!command.empty_argv) {
     p->args = command.argv.empty() ? std::vector<std::string>{command.program} : command.argv;
   }
@@ -135,6 +138,11 @@ Fd SinkDescriptor(const Sink& sink, int fd, const TempDir& io, const Fd& unread_
   ::sigprocmask(SIG_SETMASK, &p.mask, nullptr);
   for (int fd = 0; fd < 3; ++fd) {
     if (::dup2(streams[fd].get(), fd) < 0) ReportAndExit(error_pipe, 0);
+  }
+  // The command gets the three standard descriptors only, not whatever the
+  // test runner left open: a test that counts descriptors counts its own.
+  if (::close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) {
+    for (int fd = 3; fd < p.descriptor_limit; ++fd) (void)::fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
   if (command.cwd_fd >= 0) {
     if (::fchdir(command.cwd_fd) != 0) ReportAndExit(error_pipe, 1);
@@ -294,7 +302,7 @@ Invocation BinaryTest::As(const std::string& link, const std::vector<std::string
 }
 
 Result BinaryTest::Execute(const std::string& link, const std::vector<std::string>& args,
-                       const std::string& input) const {
+                           const std::string& input) const {
   Invocation command = As(link, args);
   command.stdin_data = input;
   return test::Execute(command);

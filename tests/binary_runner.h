@@ -110,7 +110,7 @@ class BinaryTest : public ::testing::Test {
   Invocation As(const std::string& link, const std::vector<std::string>& args = {}) const;
   // Runs As(link, args) with `input` on standard input.
   Result Execute(const std::string& link, const std::vector<std::string>& args = {},
-             const std::string& input = "") const;
+                 const std::string& input = "") const;
   Result Execute(const Invocation& command) const { return test::Execute(command); }
 
   TempDir dir_;

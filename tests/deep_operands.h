@@ -13,8 +13,13 @@ inline std::string Repeat(const std::string& text, int count) {
   return out;
 }
 
-// "*" and then `text` `count` times.
-inline std::string Starred(const std::string& text, int count) { return "*" + Repeat(text, count); }
+// "*" and then `text` `count` times.  Appended, not concatenated: GCC 12
+// misreads `"*" + text` as an overlapping copy.
+inline std::string Starred(const std::string& text, int count) {
+  std::string out = "*";
+  out += Repeat(text, count);
+  return out;
+}
 
 }  // namespace sumbox::test
 

@@ -10,7 +10,6 @@
 namespace sumbox::test {
 namespace {
 
-
 // The field `name` ("SigIgn", "SigBlk") of /proc/self/status in `status`.
 unsigned long long SignalMask(const std::string& status, const std::string& name) {
   const std::size_t at = status.find("\n" + name + ":\t");

@@ -112,8 +112,7 @@ TEST(CmakeInstallTest, InstallsThisBuildAndNeverReplacesOthersNames) {
   if (link_dir.empty() || Installed(link_dir) == bin_installed)
     GTEST_SKIP() << "this build installs no link directory of its own";
   const fs::path links_installed = Installed(link_dir);
-  const std::string page =
-      ReadFile(fs::path(CacheValue("sumbox_SOURCE_DIR")) / "man/sumbox.1");
+  const std::string page = ReadFile(fs::path(CacheValue("sumbox_SOURCE_DIR")) / "man/sumbox.1");
   const std::string built = ReadFile(BinaryPath());
 
   for (const Scenario& scenario : kScenarios) {
@@ -172,7 +171,7 @@ TEST(CmakeInstallTest, InstallsThisBuildAndNeverReplacesOthersNames) {
       EXPECT_TRUE(ReadFile(bin / "sumbox") == built) << "bin/sumbox is not this build's";
 
       for (Dir dir : {Dir::kBin, Dir::kLinks}) {
-        for (const expected::Algorithm& algorithm : expected::kAlgorithms) {
+        for (const expected::CommandDigests& algorithm : expected::kCommandDigests) {
           const std::string_view name = algorithm.command;
           const fs::path path = place(dir, name);
           SCOPED_TRACE(path);
@@ -217,9 +216,10 @@ TEST(CmakeInstallTest, InstallsThisBuildAndNeverReplacesOthersNames) {
       }
       // Nothing but the names, not even a name used on the way.
       for (const auto& entry : fs::directory_iterator(links)) {
-        EXPECT_TRUE(std::any_of(
-            expected::kAlgorithms.begin(), expected::kAlgorithms.end(),
-            [&](const expected::Algorithm& a) { return entry.path().filename() == a.command; }))
+        EXPECT_TRUE(std::any_of(expected::kCommandDigests.begin(), expected::kCommandDigests.end(),
+                                [&](const expected::CommandDigests& a) {
+                                  return entry.path().filename() == a.command;
+                                }))
             << entry.path();
       }
       fs::path installed_page;

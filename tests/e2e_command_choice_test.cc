@@ -15,9 +15,6 @@ namespace {
 using expected::For;
 
 std::string Out(std::string_view command) { return std::string(For(command).abc) + "\n"; }
-std::string Line(std::string_view command, const char* path) {
-  return expected::Line(For(command).abc, path);
-}
 
 class CommandChoiceTest : public BinaryTest {};
 
@@ -56,9 +53,9 @@ TEST_F(CommandChoiceTest, FirstOperandChoosesWhenTheProgramNameDoesNot) {
     std::string out;
   } cases[] = {
       {"sumbox", {"md5sum"}, Out("md5sum")},
-      {"sumbox", {"sha256sum", "a.txt"}, Line("sha256sum", "a.txt")},
+      {"sumbox", {"sha256sum", "a.txt"}, expected::LineOf("sha256sum", "abc", "a.txt")},
       // Under a command name the first operand is a file pattern.
-      {"sha1sum", {"sha256sum", "a.txt"}, Line("sha1sum", "a.txt")},
+      {"sha1sum", {"sha256sum", "a.txt"}, expected::LineOf("sha1sum", "abc", "a.txt")},
       {"sumbox", {}, ""},
       {"sumbox", {"a.txt", "md5sum"}, ""},
   };

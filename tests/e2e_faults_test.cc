@@ -22,9 +22,6 @@ namespace {
 using Names = std::vector<std::string>;
 
 // The line for a file holding `content`.
-std::string Line(const std::string& content, const std::string& path) {
-  return expected::Line(expected::HexDigest("sha256sum", content), path);
-}
 
 // Where two long outputs first differ, for a readable failure.
 std::string FirstDifference(const std::string& got, const std::string& want) {
@@ -96,7 +93,7 @@ TEST_F(FileSystemFaultsTest, EveryByteValueInNamesIsPrintedUnchanged) {
   auto lines = [](Names names) {
     std::sort(names.begin(), names.end());
     std::string out;
-    for (const std::string& name : names) out += Line(name, name);
+    for (const std::string& name : names) out += expected::LineOf("sha256sum", name, name);
     return out;
   };
   Names each;

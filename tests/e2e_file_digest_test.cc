@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "binary_runner.h"
+#include "digesting/file_digest.h"
 #include "expected_output.h"
 
 namespace sumbox::test {
@@ -23,8 +24,8 @@ const std::string_view kSha256Abc = expected::For("sha256sum").abc;
 class FileDigestTest : public BinaryTest {};
 
 TEST_F(FileDigestTest, OneLinePerFileNoneForDirectoriesOrMissingFiles) {
-  // Two whole read buffers: bytes i % 251.
-  std::string block(2 * 8192, '\0');
+  // Exactly two reads long: bytes i % 251.
+  std::string block(2 * kFileReadSize, '\0');
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i % 251);
   dir_.WriteFile("block", block);
   dir_.WriteFile("empty", "");
@@ -34,11 +35,9 @@ TEST_F(FileDigestTest, OneLinePerFileNoneForDirectoriesOrMissingFiles) {
   ASSERT_EQ(::symlink("missing-target", dir_.Path("dangling").c_str()), 0);
 
   const Result r = Execute("sha256sum", {"empty", "with space.txt", "sub", "line\nbreak.txt",
-                                          "block", "dangling", "missing", "sub/"});
-  EXPECT_EQ(r.out,
-            Line("4348e3b98e8a327b34ced39c1da9e67cdb4cd5e48e4d7960607a3ae403d35f0c", "block") +
-                Line(kSha256Empty, "empty") + Line(kSha256Abc, "line\nbreak.txt") +
-                Line(kSha256Abc, "with space.txt"));
+                                         "block", "dangling", "missing", "sub/"});
+  EXPECT_EQ(r.out, expected::LineOf("sha256sum", block, "block") + Line(kSha256Empty, "empty") +
+                       Line(kSha256Abc, "line\nbreak.txt") + Line(kSha256Abc, "with space.txt"));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
 }
@@ -94,7 +93,8 @@ TEST_F(FileDigestTest, FileLargerThanFourGiBGetsTheWholeFilesDigest) {
   // Sparse: takes no disk space, only reading time.
   const int fd = ::open(dir_.Path("big").c_str(), O_WRONLY | O_CREAT, 0644);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(::ftruncate(fd, (off_t{4} << 30) + 8192 + 100), 0);
+  // Past 4 GiB by more than any read, and by no power of two.
+  ASSERT_EQ(::ftruncate(fd, (off_t{4} << 30) + 8292), 0);
   ASSERT_EQ(::pwrite(fd, "head", 4, 0), 4);
   ASSERT_EQ(::pwrite(fd, "past 4 GiB", 10, (off_t{4} << 30) + 7), 10);
   ::close(fd);

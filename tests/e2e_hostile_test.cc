@@ -46,7 +46,7 @@ TEST_F(HostileCallerTest, LibcryptoAndCLibraryVariablesChangeNoDigest) {
       {"GLIBC_TUNABLES", "glibc.malloc.perturb=165:glibc.malloc.check=3"},
   };
   for (const auto& variable : hostile) {
-    for (const expected::Algorithm& algorithm : expected::kAlgorithms) {
+    for (const expected::CommandDigests& algorithm : expected::kCommandDigests) {
       Invocation command = As(std::string(algorithm.command));
       command.stdin_data = "abc";
       command.env = {variable};

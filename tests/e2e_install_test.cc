@@ -34,8 +34,8 @@ class InstallTest : public BinaryTest {
   void SetUp() override { program_ = As("prog/sumbox").program; }
 
   Result Install(const std::vector<std::string>& args, const std::string& cwd = "",
-                      std::vector<std::pair<std::string, std::string>> env = {},
-                      std::vector<std::string> unset_env = {}) const {
+                 std::vector<std::pair<std::string, std::string>> env = {},
+                 std::vector<std::string> unset_env = {}) const {
     Invocation command = As("prog/sumbox", args);
     if (!cwd.empty()) command.cwd = cwd;
     command.env = std::move(env);
@@ -48,7 +48,7 @@ class InstallTest : public BinaryTest {
   template <typename Created>
   std::string Messages(const std::string& dir, Created created) const {
     std::string out;
-    for (const expected::Algorithm& algorithm : expected::kAlgorithms) {
+    for (const expected::CommandDigests& algorithm : expected::kCommandDigests) {
       const std::string link = (dir == "/" ? dir : dir + "/") + std::string(algorithm.command);
       out += "为 " + link + "\t<<===>>\t" + program_ +
              (created(algorithm.command) ? " 创建了硬链接\n" : " 创建链接错误\n");
@@ -68,7 +68,7 @@ class InstallTest : public BinaryTest {
   }
 
   void RemoveLinks(const std::string& dir) const {
-    for (const expected::Algorithm& algorithm : expected::kAlgorithms) {
+    for (const expected::CommandDigests& algorithm : expected::kCommandDigests) {
       fs::remove(dir + "/" + std::string(algorithm.command));
     }
   }
@@ -85,7 +85,7 @@ TEST_F(InstallTest, LinksEveryNameOnceAndNeverReplaces) {
   EXPECT_EQ(first.out, Messages(bin, [](std::string_view name) { return name != "sha1sum"; }));
   EXPECT_EQ(first.err, "");
   EXPECT_EQ(first.exit_code, 0);
-  for (const expected::Algorithm& algorithm : expected::kAlgorithms) {
+  for (const expected::CommandDigests& algorithm : expected::kCommandDigests) {
     const std::string_view name = algorithm.command;
     EXPECT_EQ(IsLinkToProgram(bin + "/" + std::string(name)), name != "sha1sum") << name;
   }
@@ -96,7 +96,7 @@ TEST_F(InstallTest, LinksEveryNameOnceAndNeverReplaces) {
   Result second = Install({"--install=" + bin});
   EXPECT_EQ(second.out, AllFailed(bin));
   EXPECT_EQ(second.exit_code, 0);
-  for (const expected::Algorithm& algorithm : expected::kAlgorithms) {
+  for (const expected::CommandDigests& algorithm : expected::kCommandDigests) {
     const std::string_view name = algorithm.command;
     EXPECT_EQ(IsLinkToProgram(bin + "/" + std::string(name)), name != "sha1sum") << name;
   }
@@ -206,7 +206,7 @@ TEST_F(InstallTest, PwdWithDotDotIsNotTrusted) {
       Install({"-install", "."}, dir_.Path("pw/elsewhere"), {{"PWD", dir_.Path("pw/here/via/..")}});
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "");
-  for (const auto& algorithm : expected::kAlgorithms) {
+  for (const auto& algorithm : expected::kCommandDigests) {
     const std::string name(algorithm.command);
     EXPECT_TRUE(fs::exists(dir_.Path("pw/elsewhere/" + name))) << name;
     EXPECT_FALSE(fs::exists(dir_.Path("pw/here/" + name))) << name;

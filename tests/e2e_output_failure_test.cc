@@ -11,7 +11,6 @@
 namespace sumbox::test {
 namespace {
 
-
 const char* Name(Sigpipe sigpipe) {
   switch (sigpipe) {
     case Sigpipe::kDefault:

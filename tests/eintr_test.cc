@@ -11,16 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "system/output.h"
-#include "text/path_clean.h"
 #include "commands/command_table.h"
 #include "commands/message_digest.h"
 #include "digesting/file_digest.h"
 #include "digesting/operand_expansion.h"
-#include "temp_dir.h"
 #include "fake_system.h"
 #include "installing/link_installer.h"
 #include "scoped_chdir.h"
+#include "system/output.h"
+#include "temp_dir.h"
+#include "text/path_clean.h"
+#include "unwrapped.h"
 
 namespace sumbox::test {
 namespace {
@@ -69,7 +70,8 @@ TEST(EintrTest, PrintFileDigestRepeatsOpenStatusAndRead) {
   Output out(system);
   EXPECT_TRUE(PrintFileDigest(system, out, digest, path.c_str()).ok());
 
-  EXPECT_EQ(system.stdout_text, *ComputeHexDigest(Algorithm::kSha256, content) + "  " + path + "\n");
+  EXPECT_EQ(system.stdout_text,
+            Unwrapped(ComputeHexDigest(Algorithm::kSha256, content)) + "  " + path + "\n");
   ExpectInterrupted(open_eintr, 2, "open");
   ExpectInterrupted(fstat_eintr, 2, "fstat");
   ExpectInterrupted(read_eintr, 2, "read");

@@ -10,8 +10,8 @@
 
 namespace sumbox::test::expected {
 
-const Algorithm& For(std::string_view command) {
-  for (const Algorithm& algorithm : kAlgorithms) {
+const CommandDigests& For(std::string_view command) {
+  for (const CommandDigests& algorithm : kCommandDigests) {
     if (algorithm.command == command) return algorithm;
   }
   throw std::invalid_argument("no command " + std::string(command));
@@ -71,6 +71,10 @@ std::string HexDigest(std::string_view command, std::string_view data) {
 
 std::string Line(std::string_view hex, std::string_view path) {
   return std::string(hex) + "  " + std::string(path) + "\n";
+}
+
+std::string LineOf(std::string_view command, std::string_view content, std::string_view path) {
+  return Line(HexDigest(command, content), path);
 }
 
 std::string Usage(std::string_view argv0) {

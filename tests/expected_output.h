@@ -11,7 +11,7 @@
 
 namespace sumbox::test::expected {
 
-struct Algorithm {
+struct CommandDigests {
   std::string_view command;  // the command name choosing it
   const char* libcrypto_name;
   std::string_view empty;  // hex digest of ""
@@ -19,7 +19,7 @@ struct Algorithm {
 };
 
 // In the order -install reports the names.
-inline constexpr std::array<Algorithm, 9> kAlgorithms = {{
+inline constexpr std::array<CommandDigests, 9> kCommandDigests = {{
     {"md5sum", "MD5", "d41d8cd98f00b204e9800998ecf8427e", "900150983cd24fb0d6963f7d28e17f72"},
     {"sha1sum", "SHA1", "da39a3ee5e6b4b0d3255bfef95601890afd80709",
      "a9993e364706816aba3e25717850c26c9cd0d89d"},
@@ -52,7 +52,7 @@ inline constexpr std::array<Algorithm, 9> kAlgorithms = {{
 }};
 
 // The entry for `command`, which must be one of the nine names.
-const Algorithm& For(std::string_view command);
+const CommandDigests& For(std::string_view command);
 
 // A digest computed by libcrypto's default provider, not by sumbox's code.
 class Digester {
@@ -76,6 +76,8 @@ std::string HexDigest(std::string_view command, std::string_view data);
 
 // A file digest line.
 std::string Line(std::string_view hex, std::string_view path);
+// The line of a file at `path` holding `content`, digested as `command` does.
+std::string LineOf(std::string_view command, std::string_view content, std::string_view path);
 
 // The usage text for `argv0`, as written to standard error.
 std::string Usage(std::string_view argv0);

@@ -12,21 +12,19 @@
 #include <string>
 #include <vector>
 
-#include "text/path_clean.h"
 #include "commands/message_digest.h"
+#include "digesting/file_digest.h"
+#include "expected_output.h"
+#include "fake_system.h"
 #include "run/run.h"
 #include "temp_dir.h"
-#include "fake_system.h"
+#include "text/path_clean.h"
 
 namespace sumbox::test {
 namespace {
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
-
-std::string Line(const std::string& content, const std::string& path) {
-  return *ComputeHexDigest(Algorithm::kSha256, content) + "  " + path + "\n";
-}
 
 // Faults aimed at one path: an action before its first open, and a hook
 // before each read of it (numbered from 1) that may change the file or
@@ -85,9 +83,11 @@ class InProcessFaultsTest : public ::testing::Test {
 };
 
 TEST_F(InProcessFaultsTest, FileChangingSizeWhileReadGetsTheDigestOfTheBytesRead) {
-  // Reads take 8192 bytes; the file starts at 20000: two full reads, a short
-  // one, the end.  The change is made just before read number `at`.
-  const std::string original = PatternedBytes(20000), more = PatternedBytes(5000, 13);
+  // The file starts between two and three reads long: two full reads, a
+  // short one, the end.  The change is made just before read number `at`.
+  constexpr long kRead = kFileReadSize;
+  const std::string original = PatternedBytes(2 * kRead + kRead / 2);
+  const std::string more = PatternedBytes(kRead / 2, 13);
   const struct {
     int at;
     long truncate_to;  // -1: append `more` instead
@@ -97,9 +97,9 @@ TEST_F(InProcessFaultsTest, FileChangingSizeWhileReadGetsTheDigestOfTheBytesRead
       {3, -1, original + more},
       {4, -1, original + more},  // after the short read, before the end
       {1, 0, ""},
-      {2, 10000, original.substr(0, 10000)},
-      {2, 8192, original.substr(0, 8192)},
-      {3, 0, original.substr(0, 16384)},
+      {2, kRead + kRead / 4, original.substr(0, kRead + kRead / 4)},
+      {2, kRead, original.substr(0, kRead)},
+      {3, 0, original.substr(0, 2 * kRead)},
   };
   TempDir dir;
   const std::string path = CleanPath(dir.Path("f"));
@@ -121,7 +121,7 @@ TEST_F(InProcessFaultsTest, FileChangingSizeWhileReadGetsTheDigestOfTheBytesRead
         "change before read " + std::to_string(c.at) + " to " + std::to_string(c.truncate_to);
     EXPECT_EQ(bytes_read_.size(), c.read.size()) << label;
     EXPECT_TRUE(bytes_read_ == c.read) << label;
-    EXPECT_EQ(out, Line(c.read, path)) << label;
+    EXPECT_EQ(out, expected::LineOf("sha256sum", c.read, path)) << label;
   }
 }
 
@@ -134,7 +134,7 @@ struct Layout {
   // The lines of a run over Operands() that reads exactly `names`.
   std::string Lines(const Names& names) const {
     std::string out;
-    for (const std::string& name : names) out += Line(name, Path(name));
+    for (const std::string& name : names) out += expected::LineOf("sha256sum", name, Path(name));
     return out;
   }
   Names Operands() const { return {dir.Path("*"), dir.Path("sub/*")}; }
@@ -166,11 +166,12 @@ TEST_F(InProcessFaultsTest, EntryGoneBetweenListingAndOpenGetsNoLine) {
 }
 
 TEST_F(InProcessFaultsTest, ReadErrorInTheMiddleOfAListGetsNoLine) {
-  // b is 20000 bytes: reads 1 and 2 are full, 3 is short, 4 is the end; an
-  // error in place of any of them drops b's line, the end one included.
+  // b is two and a half reads long: reads 1 and 2 are full, 3 is short, 4
+  // is the end; an error in place of any of them drops b's line, the end one
+  // included.
   for (int failing : {1, 2, 3, 4}) {
     const Layout layout;
-    WriteWholeFile(layout.Path("b"), PatternedBytes(20000));
+    WriteWholeFile(layout.Path("b"), PatternedBytes(2 * kFileReadSize + kFileReadSize / 2));
     before_read_ = [failing](int number) { return number == failing ? EIO : 0; };
     const std::string out = RunDigesting(layout.Path("b"), layout.Operands());
     EXPECT_EQ(reads_, failing) << "read " << failing;

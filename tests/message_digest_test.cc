@@ -3,19 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 #include "commands/command_table.h"
-#include "temp_dir.h"
 #include "expected_output.h"
+#include "temp_dir.h"
+#include "unwrapped.h"
 
 namespace sumbox::test {
 namespace {
 
-const auto& kKnown = expected::kAlgorithms;
+const auto& kKnown = expected::kCommandDigests;
 
 std::string Hex(std::string_view command_name, std::string_view data) {
-  return *ComputeHexDigest(FindCommand(command_name)->algorithm, data);
+  return Unwrapped(ComputeHexDigest(FindCommand(command_name)->algorithm, data));
 }
 
 TEST(CommandTableTest, FindsEachNameAtItsOwnPositionAndNothingElse) {
@@ -48,8 +50,8 @@ TEST(DigestTest, IncrementalEqualsOneShotAndResetStartsOver) {
     digest.Reset();
     for (std::size_t at = 0; at < data.size(); at += 8191) digest.Write(data.substr(at, 8191));
     digest.Write("");
-    const std::string hex = HexEncode(*digest.Finish());
-    EXPECT_EQ(hex, *ComputeHexDigest(command.algorithm, data)) << command.name;
+    const std::string hex = HexEncode(Unwrapped(digest.Finish()));
+    EXPECT_EQ(hex, Unwrapped(ComputeHexDigest(command.algorithm, data))) << command.name;
     EXPECT_EQ(hex.size(), 2 * command.digest_size);
     EXPECT_EQ(hex.find_first_not_of("0123456789abcdef"), std::string::npos);
   }
@@ -60,8 +62,8 @@ TEST(DigestTest, CopyFromSnapshotsTheMessageSoFar) {
   live.Write("ab");
   snapshot.CopyFrom(live);
   live.Write("c");
-  EXPECT_EQ(HexEncode(*live.Finish()), Hex("sha256sum", "abc"));
-  EXPECT_EQ(HexEncode(*snapshot.Finish()), Hex("sha256sum", "ab"));
+  EXPECT_EQ(HexEncode(Unwrapped(live.Finish())), Hex("sha256sum", "abc"));
+  EXPECT_EQ(HexEncode(Unwrapped(snapshot.Finish())), Hex("sha256sum", "ab"));
 }
 
 // libcrypto is set up without reading any configuration, whichever digest
@@ -81,6 +83,9 @@ TEST(DigestDeathTest, NoConfigurationIsReadWhicheverDigestComesFirst) {
           ::setenv("OPENSSL_CONF", config.c_str(), 1);
           const bool right = Hex(first, "abc") == expected::For(first).abc &&
                              Hex("sha3sum512", "abc") == expected::For("sha3sum512").abc;
+          // The child ran the test from its start, with a directory of its
+          // own that no destructor will remove.
+          std::filesystem::remove_all(dir.path());
           std::_Exit(right ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "")

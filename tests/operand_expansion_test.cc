@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "deep_operands.h"
-#include "temp_dir.h"
 #include "fake_system.h"
 #include "scoped_chdir.h"
+#include "temp_dir.h"
 
 namespace sumbox::test {
 namespace {

@@ -22,127 +22,99 @@ std::string Describe(const std::vector<std::string>& args) {
   return text;
 }
 
-TEST(ParseOptionsTest, AcceptedFormsRejectionsAndHelp) {
+TEST(ParseOptionsTest, AcceptedForms) {
   const struct {
     std::vector<std::string> args;
-    Outcome outcome;
     bool author;
     std::string install;
     std::vector<std::string> operands;
-    std::string diagnostics;
   } cases[] = {
-      {{}, Outcome::kRun, false, "", {}, ""},
-      {{"a.txt", "b"}, Outcome::kRun, false, "", {"a.txt", "b"}, ""},
+      // clang-format off
+      {{}, false, "", {}},
+      {{"a.txt", "b"}, false, "", {"a.txt", "b"}},
       // author
-      {{"-author"}, Outcome::kRun, true, "", {}, ""},
-      {{"--author"}, Outcome::kRun, true, "", {}, ""},
-      {{"-author=false"}, Outcome::kRun, false, "", {}, ""},
-      {{"--author=True", "x"}, Outcome::kRun, true, "", {"x"}, ""},
-      {{"-author", "false"}, Outcome::kRun, true, "", {"false"}, ""},
-      {{"-author=true", "-author=0"}, Outcome::kRun, false, "", {}, ""},
-      {{"-author=yes"},
-       Outcome::kReject,
-       false,
-       "",
-       {},
-       Rejected("invalid boolean value \"yes\" for -author: parse error")},
-      {{"-author="},
-       Outcome::kReject,
-       false,
-       "",
-       {},
-       Rejected("invalid boolean value \"\" for -author: parse error")},
-      {{"--author=a\"\\\n\xff"},
-       Outcome::kReject,
-       false,
-       "",
-       {},
-       Rejected("invalid boolean value \"a\\\"\\\\\\n\\xff\" for -author: parse error")},
+      {{"-author"}, true, "", {}},
+      {{"--author"}, true, "", {}},
+      {{"-author=false"}, false, "", {}},
+      {{"--author=True", "x"}, true, "", {"x"}},
+      {{"-author", "false"}, true, "", {"false"}},
+      {{"-author=true", "-author=0"}, false, "", {}},
       // install
-      {{"-install=dir"}, Outcome::kRun, false, "dir", {}, ""},
-      {{"--install", "dir", "x"}, Outcome::kRun, false, "dir", {"x"}, ""},
-      {{"-install=a=b"}, Outcome::kRun, false, "a=b", {}, ""},
-      {{"-install="}, Outcome::kRun, false, "", {}, ""},
-      {{"-install", ""}, Outcome::kRun, false, "", {}, ""},
-      {{"-install", "-author"}, Outcome::kRun, false, "-author", {}, ""},
-      {{"-install", "--", "x"}, Outcome::kRun, false, "--", {"x"}, ""},
-      {{"-install=a", "-install", "b"}, Outcome::kRun, false, "b", {}, ""},
-      {{"-install=a", "-install="}, Outcome::kRun, false, "", {}, ""},
-      {{"-install"}, Outcome::kReject, false, "", {}, Rejected("flag needs an argument: -install")},
-      {{"--install"},
-       Outcome::kReject,
-       false,
-       "",
-       {},
-       Rejected("flag needs an argument: -install")},
-      {{"-author", "-install=d"}, Outcome::kRun, true, "d", {}, ""},
+      {{"-install=dir"}, false, "dir", {}},
+      {{"--install", "dir", "x"}, false, "dir", {"x"}},
+      {{"-install=a=b"}, false, "a=b", {}},
+      {{"-install="}, false, "", {}},
+      {{"-install", ""}, false, "", {}},
+      {{"-install", "-author"}, false, "-author", {}},
+      {{"-install", "--", "x"}, false, "--", {"x"}},
+      {{"-install=a", "-install", "b"}, false, "b", {}},
+      {{"-install=a", "-install="}, false, "", {}},
+      {{"-author", "-install=d"}, true, "d", {}},
       // End of options.
-      {{"--"}, Outcome::kRun, false, "", {}, ""},
-      {{"--", "--", "-author"}, Outcome::kRun, false, "", {"--", "-author"}, ""},
-      {{"-author", "--", "-install"}, Outcome::kRun, true, "", {"-install"}, ""},
-      {{"-"}, Outcome::kRun, false, "", {"-"}, ""},
-      {{"-", "-author"}, Outcome::kRun, false, "", {"-", "-author"}, ""},
-      {{"", "-author"}, Outcome::kRun, false, "", {"", "-author"}, ""},
-      {{"a.txt", "-author"}, Outcome::kRun, false, "", {"a.txt", "-author"}, ""},
-      {{"-author", "a.txt", "-x"}, Outcome::kRun, true, "", {"a.txt", "-x"}, ""},
-      // Syntax errors show the whole argument.
-      {{"---x"}, Outcome::kReject, false, "", {}, Rejected("bad flag syntax: ---x")},
-      {{"---"}, Outcome::kReject, false, "", {}, Rejected("bad flag syntax: ---")},
-      {{"-=x"}, Outcome::kReject, false, "", {}, Rejected("bad flag syntax: -=x")},
-      {{"--=x"}, Outcome::kReject, false, "", {}, Rejected("bad flag syntax: --=x")},
-      // Undefined names show the name without its value.
-      {{"-x"}, Outcome::kReject, false, "", {}, Rejected("flag provided but not defined: -x")},
-      {{"--x=1"}, Outcome::kReject, false, "", {}, Rejected("flag provided but not defined: -x")},
-      {{"-H"}, Outcome::kReject, false, "", {}, Rejected("flag provided but not defined: -H")},
-      {{"-Author"},
-       Outcome::kReject,
-       false,
-       "",
-       {},
-       Rejected("flag provided but not defined: -Author")},
-      {{"-auth"},
-       Outcome::kReject,
-       false,
-       "",
-       {},
-       Rejected("flag provided but not defined: -auth")},
-      {{"-inst=d"},
-       Outcome::kReject,
-       false,
-       "",
-       {},
-       Rejected("flag provided but not defined: -inst")},
-      // The first problem stops parsing.
-      {{"-x", "-h"},
-       Outcome::kReject,
-       false,
-       "",
-       {},
-       Rejected("flag provided but not defined: -x")},
-      {{"-author=yes", "-install"},
-       Outcome::kReject,
-       false,
-       "",
-       {},
-       Rejected("invalid boolean value \"yes\" for -author: parse error")},
-      // Help, with or without a value.
-      {{"-h"}, Outcome::kHelp, false, "", {}, kUsage},
-      {{"-help"}, Outcome::kHelp, false, "", {}, kUsage},
-      {{"--h"}, Outcome::kHelp, false, "", {}, kUsage},
-      {{"--help"}, Outcome::kHelp, false, "", {}, kUsage},
-      {{"--help=1"}, Outcome::kHelp, false, "", {}, kUsage},
-      {{"-h=", "a"}, Outcome::kHelp, false, "", {}, kUsage},
-      {{"-help=", "-x"}, Outcome::kHelp, false, "", {}, kUsage},
-      {{"-author", "-h", "-x"}, Outcome::kHelp, false, "", {}, kUsage},
+      {{"--"}, false, "", {}},
+      {{"--", "--", "-author"}, false, "", {"--", "-author"}},
+      {{"-author", "--", "-install"}, true, "", {"-install"}},
+      {{"-"}, false, "", {"-"}},
+      {{"-", "-author"}, false, "", {"-", "-author"}},
+      {{"", "-author"}, false, "", {"", "-author"}},
+      {{"a.txt", "-author"}, false, "", {"a.txt", "-author"}},
+      {{"-author", "a.txt", "-x"}, true, "", {"a.txt", "-x"}},
+      // clang-format on
   };
   for (const auto& c : cases) {
     const ParsedOptions parsed = ParseOptions(c.args, "md5sum");
-    EXPECT_EQ(parsed.outcome, c.outcome) << Describe(c.args);
-    EXPECT_EQ(parsed.diagnostics, c.diagnostics) << Describe(c.args);
-    if (c.outcome != Outcome::kRun) continue;
+    EXPECT_EQ(parsed.outcome, Outcome::kRun) << Describe(c.args);
+    EXPECT_EQ(parsed.diagnostics, "") << Describe(c.args);
     EXPECT_EQ(parsed.author, c.author) << Describe(c.args);
     EXPECT_EQ(parsed.install, c.install) << Describe(c.args);
     EXPECT_EQ(parsed.operands, c.operands) << Describe(c.args);
+  }
+}
+
+TEST(ParseOptionsTest, RejectionsStopAtTheFirstProblem) {
+  const struct {
+    std::vector<std::string> args;
+    std::string message;
+  } cases[] = {
+      // clang-format off
+      {{"-author=yes"}, "invalid boolean value \"yes\" for -author: parse error"},
+      {{"-author="}, "invalid boolean value \"\" for -author: parse error"},
+      {{"--author=a\"\\\n\xff"}, "invalid boolean value \"a\\\"\\\\\\n\\xff\" for -author: parse error"},
+      {{"-install"}, "flag needs an argument: -install"},
+      {{"--install"}, "flag needs an argument: -install"},
+      // Syntax errors show the whole argument.
+      {{"---x"}, "bad flag syntax: ---x"},
+      {{"---"}, "bad flag syntax: ---"},
+      {{"-=x"}, "bad flag syntax: -=x"},
+      {{"--=x"}, "bad flag syntax: --=x"},
+      // Undefined names show the name without its value.
+      {{"-x"}, "flag provided but not defined: -x"},
+      {{"--x=1"}, "flag provided but not defined: -x"},
+      {{"-H"}, "flag provided but not defined: -H"},
+      {{"-Author"}, "flag provided but not defined: -Author"},
+      {{"-auth"}, "flag provided but not defined: -auth"},
+      {{"-inst=d"}, "flag provided but not defined: -inst"},
+      // The first problem stops parsing.
+      {{"-x", "-h"}, "flag provided but not defined: -x"},
+      {{"-author=yes", "-install"}, "invalid boolean value \"yes\" for -author: parse error"},
+      // clang-format on
+  };
+  for (const auto& c : cases) {
+    const ParsedOptions parsed = ParseOptions(c.args, "md5sum");
+    EXPECT_EQ(parsed.outcome, Outcome::kReject) << Describe(c.args);
+    EXPECT_EQ(parsed.diagnostics, Rejected(c.message)) << Describe(c.args);
+  }
+}
+
+TEST(ParseOptionsTest, HelpWithOrWithoutAValue) {
+  const std::vector<std::string> cases[] = {
+      {"-h"},       {"-help"},    {"--h"},          {"--help"},
+      {"--help=1"}, {"-h=", "a"}, {"-help=", "-x"}, {"-author", "-h", "-x"},
+  };
+  for (const auto& args : cases) {
+    const ParsedOptions parsed = ParseOptions(args, "md5sum");
+    EXPECT_EQ(parsed.outcome, Outcome::kHelp) << Describe(args);
+    EXPECT_EQ(parsed.diagnostics, kUsage) << Describe(args);
   }
 }
 

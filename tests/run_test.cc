@@ -1,5 +1,7 @@
 // How a whole run ends, in-process: the status it returns for main to carry
 // out, and that a result which cannot be written stops the run.
+#include "run/run.h"
+
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -9,14 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "run/run.h"
-#include "temp_dir.h"
 #include "expected_output.h"
 #include "fake_system.h"
+#include "temp_dir.h"
 
 namespace sumbox::test {
 namespace {
-
 
 RunEnding RunWith(FakeSystem& system, std::vector<const char*> argv) {
   return Run(system, static_cast<int>(argv.size()), argv.data());

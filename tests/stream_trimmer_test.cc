@@ -9,6 +9,7 @@
 #include "commands/message_digest.h"
 #include "digesting/digest_sink.h"
 #include "digesting/white_space.h"
+#include "unwrapped.h"
 
 namespace sumbox::test {
 namespace {
@@ -164,7 +165,8 @@ TEST(StreamTrimmerTest, DigestsTheTrimmedInputAcrossLongRuns) {
       for (std::size_t at = 0; at < c.input.size(); at += piece)
         trimmer.Feed(std::string_view(c.input).substr(at, piece));
       trimmer.Finish();
-      EXPECT_EQ(HexEncode(*sink.Finish()), *ComputeHexDigest(Algorithm::kSha256, c.kept))
+      EXPECT_EQ(HexEncode(Unwrapped(sink.Finish())),
+                Unwrapped(ComputeHexDigest(Algorithm::kSha256, c.kept)))
           << "input of " << c.input.size() << " bytes in pieces of " << piece;
     }
   }

@@ -63,10 +63,9 @@ struct Direct {
 
   static Method Make(int nid, int block_size, Algorithm algorithm) {
     Method md(EVP_MD_meth_new(nid, NID_undef));
-    if (md == nullptr ||
-        EVP_MD_meth_set_input_blocksize(md.get(), block_size) != 1 ||
-        EVP_MD_meth_set_result_size(md.get(), static_cast<int>(CommandFor(algorithm).digest_size)) !=
-            1 ||
+    if (md == nullptr || EVP_MD_meth_set_input_blocksize(md.get(), block_size) != 1 ||
+        EVP_MD_meth_set_result_size(md.get(),
+                                    static_cast<int>(CommandFor(algorithm).digest_size)) != 1 ||
         EVP_MD_meth_set_app_datasize(md.get(), static_cast<int>(sizeof(State))) != 1 ||
         EVP_MD_meth_set_init(md.get(), DoInit) != 1 ||
         EVP_MD_meth_set_update(md.get(), DoUpdate) != 1 ||

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <span>
 
-#include "text/utf8.h"
 #include "commands/printable_table.h"
+#include "text/utf8.h"
 
 namespace sumbox {
 

@@ -84,9 +84,8 @@ Status ExpandOperand(System& system, const std::string& operand, PathList* out) 
   const std::string_view name_pattern =
       slash == std::string_view::npos ? first : first.substr(slash + 1);
   PathList found, next;
-  Expected<Expanded> expanded =
-      ExpandInDirectory(system, dir.c_str(), CleanPath(dir), NamePattern(name_pattern),
-                        cuts.empty() ? out : &found);
+  Expected<Expanded> expanded = ExpandInDirectory(
+      system, dir.c_str(), CleanPath(dir), NamePattern(name_pattern), cuts.empty() ? out : &found);
   if (!expanded.ok() || *expanded != Expanded::kListed) return give_up(std::move(expanded));
 
   // Each later component is matched in every directory the level below found.

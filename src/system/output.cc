@@ -26,7 +26,9 @@ int WriteAll(System& system, int fd, std::string_view data) {
   return 0;
 }
 
-Status WriteFailure(int error) { return Status::Failure(std::string("write error: ") + std::strerror(error)); }
+Status WriteFailure(int error) {
+  return Status::Failure(std::string("write error: ") + std::strerror(error));
+}
 
 Status Output::PrintUnit(std::string_view unit) {
   const int error = WriteAll(system_, STDOUT_FILENO, unit);

@@ -20,11 +20,11 @@
 #include <string_view>
 #include <vector>
 
-#include "text/path_clean.h"
-#include "system/real_system.h"
-#include "digesting/operand_expansion.h"
 #include "digesting/name_pattern.h"
+#include "digesting/operand_expansion.h"
 #include "fuzz_util.h"
+#include "system/real_system.h"
+#include "text/path_clean.h"
 
 namespace sumbox::fuzz {
 namespace {

@@ -72,8 +72,8 @@ std::string Unquote(std::string_view quoted, std::string_view original) {
         FUZZ_CHECK(value < 7 || value > 13);
         if (value >= 0x80) {
           char32_t ignored;
-          FUZZ_CHECK(DecodeStrict(original.substr(std::min(out.size(), original.size())),
-                                        &ignored) == 0);
+          FUZZ_CHECK(
+              DecodeStrict(original.substr(std::min(out.size(), original.size())), &ignored) == 0);
         }
         out.push_back(static_cast<char>(value));
       } else if (kind == 'u') {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "text/path_clean.h"
 #include "fuzz_util.h"
+#include "text/path_clean.h"
 
 namespace sumbox::fuzz {
 namespace {
