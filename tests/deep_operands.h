@@ -7,7 +7,7 @@
 namespace sumbox::test {
 
 // `text` `count` times.
-inline std::string Repeat(const std::string& text, int count) {
+inline std::string Repeated(const std::string& text, int count) {
   std::string out;
   for (int i = 0; i < count; ++i) out += text;
   return out;
@@ -17,7 +17,7 @@ inline std::string Repeat(const std::string& text, int count) {
 // misreads `"*" + text` as an overlapping copy.
 inline std::string Starred(const std::string& text, int count) {
   std::string out = "*";
-  out += Repeat(text, count);
+  out += Repeated(text, count);
   return out;
 }
 

@@ -204,7 +204,7 @@ TEST_F(LimitsTest, WithoutProcTheCommandNameComesFromArgvZero) {
 // The real binary under a 1 MiB stack: deep operands must not exhaust it.
 TEST_F(LimitsTest, DeepOperandsRunInASmallStack) {
   TempDir dir;
-  const std::string chain = Repeat("d/", 199) + "d";
+  const std::string chain = Repeated("d/", 199) + "d";
   dir.WriteFile(chain + "/f", "abc");
   dir.WriteFile("a.txt", "abc");
   Invocation command;

@@ -107,7 +107,7 @@ TEST(ExpandOperandsTest, NestingStopsAtTenThousandLevels) {
   const Paths too_deep =
       ExpandOperands(system, {Starred("/a", 10000), Starred("/", 100000)})->ToStrings();
   std::string expected = "a";
-  expected += Repeat("/a", 9999);
+  expected += Repeated("/a", 9999);
   EXPECT_EQ(deepest, Paths{expected});
   EXPECT_EQ(too_deep, Paths{});
 }

@@ -10,7 +10,7 @@
 namespace sumbox::test {
 namespace {
 
-using Outcome = ParsedOptions::Outcome;
+using ParseOutcome = ParsedOptions::Outcome;
 
 const std::string kUsage = expected::Usage("md5sum");
 
@@ -63,7 +63,7 @@ TEST(ParseOptionsTest, AcceptedForms) {
   };
   for (const auto& c : cases) {
     const ParsedOptions parsed = ParseOptions(c.args, "md5sum");
-    EXPECT_EQ(parsed.outcome, Outcome::kRun) << Describe(c.args);
+    EXPECT_EQ(parsed.outcome, ParseOutcome::kRun) << Describe(c.args);
     EXPECT_EQ(parsed.diagnostics, "") << Describe(c.args);
     EXPECT_EQ(parsed.author, c.author) << Describe(c.args);
     EXPECT_EQ(parsed.install, c.install) << Describe(c.args);
@@ -101,7 +101,7 @@ TEST(ParseOptionsTest, RejectionsStopAtTheFirstProblem) {
   };
   for (const auto& c : cases) {
     const ParsedOptions parsed = ParseOptions(c.args, "md5sum");
-    EXPECT_EQ(parsed.outcome, Outcome::kReject) << Describe(c.args);
+    EXPECT_EQ(parsed.outcome, ParseOutcome::kReject) << Describe(c.args);
     EXPECT_EQ(parsed.diagnostics, Rejected(c.message)) << Describe(c.args);
   }
 }
@@ -113,7 +113,7 @@ TEST(ParseOptionsTest, HelpWithOrWithoutAValue) {
   };
   for (const auto& args : cases) {
     const ParsedOptions parsed = ParseOptions(args, "md5sum");
-    EXPECT_EQ(parsed.outcome, Outcome::kHelp) << Describe(args);
+    EXPECT_EQ(parsed.outcome, ParseOutcome::kHelp) << Describe(args);
     EXPECT_EQ(parsed.diagnostics, kUsage) << Describe(args);
   }
 }
@@ -129,11 +129,12 @@ TEST(ParseOptionsTest, AuthorTakesExactlyTheTwelveWords) {
     // Start from the other value so that each word visibly sets its own.
     const ParsedOptions parsed =
         ParseOptions({w.value ? "-author=0" : "-author", std::string("-author=") + w.word}, "");
-    EXPECT_EQ(parsed.outcome, Outcome::kRun) << w.word;
+    EXPECT_EQ(parsed.outcome, ParseOutcome::kRun) << w.word;
     EXPECT_EQ(parsed.author, w.value) << w.word;
   }
   for (const char* word : {"yes", "no", "tRUE", "2", "01", " true", "true "}) {
-    EXPECT_EQ(ParseOptions({std::string("-author=") + word}, "").outcome, Outcome::kReject) << word;
+    EXPECT_EQ(ParseOptions({std::string("-author=") + word}, "").outcome, ParseOutcome::kReject)
+        << word;
   }
 }
 

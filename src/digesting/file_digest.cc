@@ -22,7 +22,7 @@ bool DigestDescriptor(System& system, int fd, Digest& digest) {
   static char buffer[kFileReadSize];
   digest.Reset();
   for (;;) {
-    const Outcome<ssize_t> read = system.Read(fd, buffer, sizeof buffer);
+    const CallResult<ssize_t> read = system.Read(fd, buffer, sizeof buffer);
     if (!read.ok()) return false;
     if (read.value == 0) return true;
     digest.Write(buffer, static_cast<std::size_t>(read.value));
@@ -32,7 +32,7 @@ bool DigestDescriptor(System& system, int fd, Digest& digest) {
 }  // namespace
 
 Status PrintFileDigest(System& system, Output& out, Digest& digest, const char* path) {
-  const Outcome<int> opened = system.Open(path, O_RDONLY | O_CLOEXEC);
+  const CallResult<int> opened = system.Open(path, O_RDONLY | O_CLOEXEC);
   if (!opened.ok()) {
     if (IsResourceExhaustion(opened.error)) return CannotOpen(path, opened.error);
     return {};

@@ -28,7 +28,7 @@ Status PrintStandardInputDigest(System& system, Output& out, Algorithm algorithm
   DigestSink digest(algorithm);
   StreamTrimmer trimmer(digest);
   for (;;) {
-    const Outcome<ssize_t> read = system.Read(STDIN_FILENO, g_buffer, kReadSize);
+    const CallResult<ssize_t> read = system.Read(STDIN_FILENO, g_buffer, kReadSize);
     // A caller may hand over a non-blocking descriptor: no data yet is not
     // the end of the input.
     if ((read.error == EAGAIN || read.error == EWOULDBLOCK) &&

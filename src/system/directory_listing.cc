@@ -6,14 +6,14 @@ namespace sumbox {
 
 Expected<Listing> ListDirectory(System& system, const char* path,
                                 const std::function<bool(std::string_view name)>& each) {
-  const Outcome<int> opened = system.Open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const CallResult<int> opened = system.Open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   int error = opened.error;
   if (opened.ok()) {
-    const Outcome<DIR*> dir = system.OpenDirectory(opened.value);
+    const CallResult<DIR*> dir = system.OpenDirectory(opened.value);
     error = dir.error;
     if (dir.ok()) {
       for (;;) {
-        const Outcome<const dirent*> entry = system.ReadDirectory(dir.value);
+        const CallResult<const dirent*> entry = system.ReadDirectory(dir.value);
         if (entry.value == nullptr) break;  // the end, or a failure part-way
         const char* name = entry.value->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;

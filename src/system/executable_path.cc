@@ -33,7 +33,7 @@ std::string ExecutablePath(System& system) {
 #if defined(__linux__)
   std::string buf(PATH_MAX, '\0');
   for (;;) {
-    const Outcome<ssize_t> read = system.Readlink("/proc/self/exe", buf.data(), buf.size());
+    const CallResult<ssize_t> read = system.Readlink("/proc/self/exe", buf.data(), buf.size());
     if (!read.ok()) return {};
     const auto length = static_cast<std::size_t>(read.value);
     if (length < buf.size()) {

@@ -12,7 +12,7 @@ namespace sumbox {
 
 int WriteAll(System& system, int fd, std::string_view data) {
   while (!data.empty()) {
-    const Outcome<ssize_t> written = system.Write(fd, data.data(), data.size());
+    const CallResult<ssize_t> written = system.Write(fd, data.data(), data.size());
     if (written.error == EAGAIN || written.error == EWOULDBLOCK) {
       // A non-blocking descriptor inherited from the caller: wait for the
       // reader instead of dropping the rest of the output.

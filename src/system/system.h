@@ -22,7 +22,7 @@ namespace sumbox {
 // What a call gave: its value, or the error number it failed with (then
 // `value` is the call's failure value, -1 or null).
 template <typename T>
-struct [[nodiscard]] Outcome {
+struct [[nodiscard]] CallResult {
   T value;
   int error = 0;
   bool ok() const { return error == 0; }
@@ -33,14 +33,14 @@ class System {
   virtual ~System() = default;
 
   // A descriptor.
-  Outcome<int> Open(const char* path, int flags) {
+  CallResult<int> Open(const char* path, int flags) {
     return Repeat([&] { return RawOpen(path, flags); }, -1);
   }
   // The number of bytes read or written.
-  Outcome<ssize_t> Read(int fd, void* buf, std::size_t count) {
+  CallResult<ssize_t> Read(int fd, void* buf, std::size_t count) {
     return Repeat([&] { return RawRead(fd, buf, count); }, ssize_t{-1});
   }
-  Outcome<ssize_t> Write(int fd, const void* buf, std::size_t count) {
+  CallResult<ssize_t> Write(int fd, const void* buf, std::size_t count) {
     return Repeat([&] { return RawWrite(fd, buf, count); }, ssize_t{-1});
   }
   // Not repeated: after EINTR the descriptor is gone.  Nothing a caller could
@@ -63,11 +63,11 @@ class System {
     return Repeat([&] { return RawGetcwd(buf, size); }, static_cast<char*>(nullptr)).error;
   }
   // The length of the link's text, which is not NUL-terminated.
-  Outcome<ssize_t> Readlink(const char* path, char* buf, std::size_t size) {
+  CallResult<ssize_t> Readlink(const char* path, char* buf, std::size_t size) {
     return Repeat([&] { return RawReadlink(path, buf, size); }, ssize_t{-1});
   }
   // The number of descriptors with events.
-  Outcome<int> Poll(pollfd* fds, nfds_t count, int timeout_ms) {
+  CallResult<int> Poll(pollfd* fds, nfds_t count, int timeout_ms) {
     return Repeat([&] { return RawPoll(fds, count, timeout_ms); }, -1);
   }
   // Advice on how a file will be read, as posix_fadvise: 0 or an error
@@ -81,12 +81,12 @@ class System {
 
   // A directory stream over the open directory `fd`, which it takes over;
   // on failure `fd` is still the caller's.
-  Outcome<DIR*> OpenDirectory(int fd) {
+  CallResult<DIR*> OpenDirectory(int fd) {
     return Repeat([&] { return RawOpenDirectory(fd); }, static_cast<DIR*>(nullptr));
   }
   // The next entry; null both at the end and on failure, which `error` tells
   // apart (the C library sets errno only for a failure).
-  Outcome<const dirent*> ReadDirectory(DIR* dir) {
+  CallResult<const dirent*> ReadDirectory(DIR* dir) {
     for (;;) {
       errno = 0;
       const dirent* entry = RawReadDirectory(dir);
@@ -134,7 +134,7 @@ class System {
   // Makes `call` again while it fails with EINTR; `failed` is its failure
   // value.
   template <typename Call, typename T>
-  static Outcome<T> Repeat(Call call, T failed) {
+  static CallResult<T> Repeat(Call call, T failed) {
     for (;;) {
       const T result = call();
       if (result != failed) return {result, 0};
