@@ -3,7 +3,9 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -61,6 +63,84 @@ TEST(ExecutablePathTest, PathsNearAndPastFourKibibytesAreReadWhole) {
   }
 }
 #endif
+
+// The BSDs' two-call protocol, on every system.  `Answer` stands for the
+// system: it sees each call and decides what it returns.
+struct SysctlCall {
+  bool with_buffer;
+  std::size_t offered;  // the buffer's size, for a call with one
+};
+
+TEST(ExecutablePathTest, BsdQueriesTakeThePathWithoutItsNulAndNothingElse) {
+  using Answer = std::function<int(const SysctlCall&, char* old, std::size_t* length)>;
+  // What a well-behaved system answers for the path "/usr/bin/md5sum".
+  const std::string path = "/usr/bin/md5sum";
+  const Answer whole = [&](const SysctlCall& call, char* old, std::size_t* length) {
+    if (call.with_buffer) std::memcpy(old, path.c_str(), path.size() + 1);
+    *length = path.size() + 1;
+    return 0;
+  };
+  const auto failing = [](bool on_second, int error) -> Answer {
+    return [=](const SysctlCall& call, char* old, std::size_t* length) {
+      if (call.with_buffer == on_second) {
+        errno = error;
+        return -1;
+      }
+      (void)old;
+      *length = 16;
+      return 0;
+    };
+  };
+  const auto telling = [](std::size_t first, std::string second) -> Answer {
+    return [=](const SysctlCall& call, char* old, std::size_t* length) {
+      if (call.with_buffer) {
+        std::memcpy(old, second.data(), std::min(second.size(), call.offered));
+        *length = second.size();
+      } else {
+        *length = first;
+      }
+      return 0;
+    };
+  };
+  const struct {
+    const char* what;
+    Answer answer;
+    std::string path;
+  } cases[] = {
+      {"the path and its NUL", whole, path},
+      {"the first call fails", failing(false, EPERM), ""},
+      {"the second call fails", failing(true, EINVAL), ""},
+      {"the path grew in between", failing(true, ENOMEM), ""},
+      {"a length of 0", telling(0, ""), ""},
+      {"a length of 1: an empty path", telling(1, std::string(1, '\0')), ""},
+      {"an answer of 1", telling(16, std::string(1, '\0')), ""},
+      {"no NUL at the end", telling(4, "/abc"), ""},
+      {"a NUL inside", telling(6, std::string("/a\0b\0", 5)), ""},
+      {"the path shrank in between", telling(16, std::string("/bin/md5\0", 9)), "/bin/md5"},
+  };
+  for (const auto query :
+       {ExecutablePathQuery::kNetBsdSysctl, ExecutablePathQuery::kFreeBsdSysctl}) {
+    const bool netbsd = query == ExecutablePathQuery::kNetBsdSysctl;
+    // CTL_KERN, then KERN_PROC_ARGS, -1, KERN_PROC_PATHNAME on NetBSD and
+    // KERN_PROC, KERN_PROC_PATHNAME, -1 on FreeBSD.
+    const std::vector<int> name =
+        netbsd ? std::vector<int>{1, 48, -1, 5} : std::vector<int>{1, 14, 12, -1};
+    for (const auto& c : cases) {
+      FakeSystem system;
+      std::vector<SysctlCall> calls;
+      system.sysctl = [&](const int* asked, unsigned length, void* old, std::size_t* old_length) {
+        EXPECT_EQ(std::vector<int>(asked, asked + length), name) << c.what;
+        calls.push_back({old != nullptr, old != nullptr ? *old_length : 0});
+        return c.answer(calls.back(), static_cast<char*>(old), old_length);
+      };
+      EXPECT_EQ(ExecutablePath(system, query), c.path) << c.what << (netbsd ? " (NetBSD)" : "");
+      ASSERT_FALSE(calls.empty()) << c.what;
+      EXPECT_FALSE(calls[0].with_buffer) << c.what;  // the length first
+      EXPECT_LE(calls.size(), 2u) << c.what;         // and never asked again
+      if (calls.size() == 2) EXPECT_TRUE(calls[1].with_buffer) << c.what;
+    }
+  }
+}
 
 }  // namespace
 }  // namespace sumbox::test

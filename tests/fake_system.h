@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <functional>
 #include <map>
@@ -34,8 +35,11 @@ class FakeSystem : public RealSystem {
   std::function<ssize_t(const char* path, char* buf, std::size_t size)> readlink;
   std::function<DIR*(int fd)> open_directory;
   std::function<dirent*(DIR* dir)> read_directory;
+  std::function<int(const int* name, unsigned name_length, void* old, std::size_t* old_length)>
+      sysctl;
 
-  // When set, what the system records as the running executable's path.
+  // When set, what the system records as the running executable's path,
+  // given by /proc/self/exe and by the BSDs' sysctl queries alike.
   std::optional<std::string> executable_path;
   // The environment the run sees; nothing else of the test's own.
   std::map<std::string, std::string> environment;
@@ -107,6 +111,23 @@ class FakeSystem : public RealSystem {
   }
   dirent* RawReadDirectory(DIR* dir) override {
     return read_directory ? read_directory(dir) : RealSystem::RawReadDirectory(dir);
+  }
+  // As the BSDs answer: the length with its NUL when asked without a buffer,
+  // else the path and its NUL, or ENOMEM when the buffer is too small.
+  int RawSysctl(const int* name, unsigned name_length, void* old,
+                std::size_t* old_length) override {
+    if (sysctl) return sysctl(name, name_length, old, old_length);
+    if (!executable_path) return RealSystem::RawSysctl(name, name_length, old, old_length);
+    const std::size_t needed = executable_path->size() + 1;
+    if (old != nullptr) {
+      if (*old_length < needed) {
+        errno = ENOMEM;
+        return -1;
+      }
+      std::memcpy(old, executable_path->c_str(), needed);
+    }
+    *old_length = needed;
+    return 0;
   }
   ssize_t RawReadlink(const char* path, char* buf, std::size_t size) override {
     if (readlink) return readlink(path, buf, size);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <optional>
 #include <string>
@@ -47,19 +48,28 @@ TEST(ReadProgramNameTest, ArgvZeroStandsInOnlyWhenTheSystemCannotTell) {
       {std::nullopt, ENOENT, "", ""},
       {"", 0, "sha1sum", "sha1sum"},  // an empty record tells nothing either
   };
-  for (const auto& c : cases) {
-    FakeSystem system;
-    system.readlink = [&](const char* path, char* buf, std::size_t size) -> ssize_t {
-      if (!c.recorded) {
+  // Linux's record, and the BSDs' (answered as FakeSystem answers sysctl).
+  for (const auto query : {ExecutablePathQuery::kProcSelfExe, ExecutablePathQuery::kNetBsdSysctl,
+                           ExecutablePathQuery::kFreeBsdSysctl}) {
+    for (const auto& c : cases) {
+      FakeSystem system;
+      system.executable_path = c.recorded;
+      const auto fail = [&c] {
         errno = c.error;
         return -1;
-      }
-      EXPECT_STREQ(path, "/proc/self/exe");
-      const std::size_t n = std::min(size, c.recorded->size());
-      c.recorded->copy(buf, n);
-      return static_cast<ssize_t>(n);
-    };
-    EXPECT_EQ(ReadProgramName(system, c.invoked_as), c.name) << c.invoked_as;
+      };
+      system.readlink = [&](const char* path, char* buf, std::size_t size) -> ssize_t {
+        if (!c.recorded) return fail();
+        EXPECT_STREQ(path, "/proc/self/exe");
+        const std::size_t n = std::min(size, c.recorded->size());
+        c.recorded->copy(buf, n);
+        return static_cast<ssize_t>(n);
+      };
+      if (!c.recorded)
+        system.sysctl = [&](const int*, unsigned, void*, std::size_t*) { return fail(); };
+      EXPECT_EQ(ReadProgramName(system, c.invoked_as, query), c.name)
+          << c.invoked_as << ", query " << static_cast<int>(query);
+    }
   }
 }
 

@@ -22,8 +22,9 @@ std::string ProgramNameFromPath(std::string_view path) {
   return std::string(base);
 }
 
-std::string ReadProgramName(System& system, std::string_view invoked_as) {
-  const std::string path = ExecutablePath(system);
+std::string ReadProgramName(System& system, std::string_view invoked_as,
+                            ExecutablePathQuery query) {
+  const std::string path = ExecutablePath(system, query);
   return ProgramNameFromPath(path.empty() ? invoked_as : std::string_view(path));
 }
 

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "system/executable_path.h"
 #include "system/system.h"
 
 namespace sumbox {
@@ -19,7 +20,8 @@ std::string ProgramNameFromPath(std::string_view executable_path);
 // the path it was started through.  Only when the system cannot tell (no
 // /proc, a path longer than it reports) does `invoked_as`, the first element
 // of the argument vector, stand in for that path.
-std::string ReadProgramName(System& system, std::string_view invoked_as);
+std::string ReadProgramName(System& system, std::string_view invoked_as,
+                            ExecutablePathQuery query = kNativeExecutablePathQuery);
 
 }  // namespace sumbox
 

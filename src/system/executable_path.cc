@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <string_view>
 
 #if defined(__NetBSD__) || defined(__FreeBSD__)
@@ -9,9 +10,23 @@
 #endif
 
 namespace sumbox {
-
-#if defined(__linux__)
 namespace {
+
+// The sysctl names of the BSDs' queries, written here so that both are built
+// and tested on every system; checked against the system's own header where
+// there is one.
+constexpr int kCtlKern = 1;
+constexpr int kNetBsdProcArgs = 48;
+constexpr int kNetBsdProcPathname = 5;
+constexpr int kFreeBsdProc = 14;
+constexpr int kFreeBsdProcPathname = 12;
+#if defined(__NetBSD__)
+static_assert(kCtlKern == CTL_KERN && kNetBsdProcArgs == KERN_PROC_ARGS &&
+              kNetBsdProcPathname == KERN_PROC_PATHNAME);
+#elif defined(__FreeBSD__)
+static_assert(kCtlKern == CTL_KERN && kFreeBsdProc == KERN_PROC &&
+              kFreeBsdProcPathname == KERN_PROC_PATHNAME);
+#endif
 
 // Linux records the path of an executable that was removed or replaced after
 // it started as "<path> (deleted)".  The name under which the program started
@@ -26,11 +41,7 @@ std::string WithoutDeletedMarker(System& system, std::string path) {
   return path;
 }
 
-}  // namespace
-#endif
-
-std::string ExecutablePath(System& system) {
-#if defined(__linux__)
+std::string ReadProcSelfExe(System& system) {
   std::string buf(PATH_MAX, '\0');
   for (;;) {
     const CallResult<ssize_t> read = system.Readlink("/proc/self/exe", buf.data(), buf.size());
@@ -42,22 +53,40 @@ std::string ExecutablePath(System& system) {
     }
     buf.resize(buf.size() * 2);  // possibly cut short: the same query, larger
   }
-#elif defined(__NetBSD__) || defined(__FreeBSD__)
-#if defined(__NetBSD__)
-  const int mib[4] = {CTL_KERN, KERN_PROC_ARGS, -1, KERN_PROC_PATHNAME};
-#else
-  const int mib[4] = {CTL_KERN, KERN_PROC, KERN_PROC_PATHNAME, -1};
-#endif
-  std::size_t len = 0;
-  if (system.Sysctl(mib, 4, nullptr, &len) != 0 || len == 0) return {};
-  std::string buf(len, '\0');
-  if (system.Sysctl(mib, 4, buf.data(), &len) != 0 || len == 0) return {};
-  buf.resize(len - 1);  // the length counts the terminating NUL
+}
+
+// The two-call protocol: first the length, which counts a terminating NUL,
+// then the path and its NUL into a buffer of that length.  A call that fails
+// (the path may have grown in between), a length that leaves no path, or an
+// answer that is not one NUL-terminated path is a failed query: an empty
+// path, never a cut or garbled one.
+std::string AskSysctl(System& system, const int (&name)[4]) {
+  constexpr unsigned kNameLength = 4;
+  std::size_t length = 0;
+  if (system.Sysctl(name, kNameLength, nullptr, &length) != 0 || length < 2) return {};
+  std::string buf(length, '\0');
+  std::size_t answered = length;
+  if (system.Sysctl(name, kNameLength, buf.data(), &answered) != 0) return {};
+  if (answered < 2 || answered > length || buf[answered - 1] != '\0') return {};
+  buf.resize(answered - 1);
+  if (buf.find('\0') != std::string::npos) return {};
   return buf;
-#else
-  (void)system;
+}
+
+}  // namespace
+
+std::string ExecutablePath(System& system, ExecutablePathQuery query) {
+  switch (query) {
+    case ExecutablePathQuery::kProcSelfExe:
+      return ReadProcSelfExe(system);
+    case ExecutablePathQuery::kNetBsdSysctl:
+      return AskSysctl(system, {kCtlKern, kNetBsdProcArgs, -1, kNetBsdProcPathname});
+    case ExecutablePathQuery::kFreeBsdSysctl:
+      return AskSysctl(system, {kCtlKern, kFreeBsdProc, kFreeBsdProcPathname, -1});
+    case ExecutablePathQuery::kNone:
+      break;
+  }
   return {};
-#endif
 }
 
 }  // namespace sumbox

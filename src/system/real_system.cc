@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
@@ -81,11 +82,15 @@ int RealSystem::RawFadvise(int fd, off_t offset, off_t len, int advice) {
 #endif
 }
 
-#if defined(__NetBSD__) || defined(__FreeBSD__)
 int RealSystem::RawSysctl(const int* name, unsigned name_length, void* old,
                           std::size_t* old_length) {
+#if defined(__NetBSD__) || defined(__FreeBSD__)
   return ::sysctl(name, name_length, old, old_length, nullptr, 0);
-}
+#else
+  (void)name, (void)name_length, (void)old, (void)old_length;
+  errno = ENOSYS;
+  return -1;
 #endif
+}
 
 }  // namespace sumbox

@@ -28,9 +28,7 @@ class RealSystem : public System {
   int RawFadvise(int fd, off_t offset, off_t len, int advice) override;
   DIR* RawOpenDirectory(int fd) override;
   dirent* RawReadDirectory(DIR* dir) override;
-#if defined(__NetBSD__) || defined(__FreeBSD__)
   int RawSysctl(const int* name, unsigned name_length, void* old, std::size_t* old_length) override;
-#endif
 };
 
 }  // namespace sumbox

@@ -96,11 +96,11 @@ class System {
   }
   virtual void CloseDirectory(DIR* dir) = 0;
 
-#if defined(__NetBSD__) || defined(__FreeBSD__)
+  // The BSDs' system information request, as sysctl(3) without a new value:
+  // 0 or an error number.  Where the system has none, ENOSYS.
   int Sysctl(const int* name, unsigned name_length, void* old, std::size_t* old_length) {
     return Repeat([&] { return RawSysctl(name, name_length, old, old_length); }, -1).error;
   }
-#endif
 
   // The value of the environment variable `name`, or null.
   virtual const char* GetEnv(const char* name) = 0;
@@ -125,10 +125,8 @@ class System {
   virtual int RawFadvise(int fd, off_t offset, off_t len, int advice) = 0;
   virtual DIR* RawOpenDirectory(int fd) = 0;
   virtual dirent* RawReadDirectory(DIR* dir) = 0;
-#if defined(__NetBSD__) || defined(__FreeBSD__)
   virtual int RawSysctl(const int* name, unsigned name_length, void* old,
                         std::size_t* old_length) = 0;
-#endif
 
  private:
   // Makes `call` again while it fails with EINTR; `failed` is its failure
