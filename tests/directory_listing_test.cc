@@ -33,15 +33,15 @@ TEST(ListDirectoryTest, TellsWhyItCouldNotOpenAndStopsWhenAsked) {
       errno = error;
       return -1;
     };
-    Expected<Listing> listing =
+    Expected<Listing> opened =
         ListDirectory(system, dir.path().c_str(), [](std::string_view) { return true; });
     if (IsResourceExhaustion(error)) {
-      ASSERT_FALSE(listing.ok()) << error;
-      EXPECT_EQ(listing.TakeStatus().message(),
+      ASSERT_FALSE(opened.ok()) << error;
+      EXPECT_EQ(opened.TakeStatus().message(),
                 "cannot open " + dir.path() + ": " + std::strerror(error));
     } else {
-      ASSERT_TRUE(listing.ok()) << error;
-      EXPECT_EQ(*listing, Listing::kUnavailable);
+      ASSERT_TRUE(opened.ok()) << error;
+      EXPECT_EQ(*opened, Listing::kUnavailable);
     }
     EXPECT_EQ(IsResourceExhaustion(error), error != EACCES) << error;
   }
