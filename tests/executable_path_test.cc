@@ -137,7 +137,7 @@ TEST(ExecutablePathTest, BsdQueriesTakeThePathWithoutItsNulAndNothingElse) {
       ASSERT_FALSE(calls.empty()) << c.what;
       EXPECT_FALSE(calls[0].with_buffer) << c.what;  // the length first
       EXPECT_LE(calls.size(), 2u) << c.what;         // and never asked again
-      if (calls.size() == 2) EXPECT_TRUE(calls[1].with_buffer) << c.what;
+      EXPECT_TRUE(calls.size() < 2 || calls[1].with_buffer) << c.what;
     }
   }
 }
