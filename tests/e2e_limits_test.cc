@@ -45,6 +45,8 @@ class LimitsTest : public BinaryTest {
 };
 
 TEST_F(LimitsTest, RunningOutOfDescriptorsEndsTheRunWithAMessage) {
+  // The sanitizer runtime's own checks misfire without a descriptor to spare.
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer runtime cannot run with four descriptors";
   dir_.WriteFile("a.txt", "abc");
   dir_.WriteFile("b.txt", "abc");
   const Result control = Execute(AfterShell(As("sha256sum", {"a.txt"}), "ulimit -n 4"));
