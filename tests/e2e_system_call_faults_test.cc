@@ -73,10 +73,12 @@ class SystemCallFaultsTest : public BinaryTest {
       return "the binary is for another machine than strace, so an emulator runs it and strace "
              "would see the emulator's own calls";
     }
+    // Aimed at a path the run never touches: nothing is injected, but strace
+    // must accept the injection and be able to trace.
     Invocation probe = As("sha256sum");
     probe.stdin_data = "abc";
-    const Result r = Traced(probe, "inject=write:error=EINTR:when=1", out_path_);
-    if (r.exit_code != 0 || r.out != std::string(expected::For("sha256sum").abc) + "\n") {
+    const Result r = Traced(probe, "inject=write:error=EIO:when=1", dir_.Path("never"));
+    if (r.err.starts_with("strace:") || r.err.starts_with(strace_ + ":")) {
       return "strace cannot trace the binary here: " + r.err;
     }
     return "";
