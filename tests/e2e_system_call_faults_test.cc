@@ -70,8 +70,8 @@ class SystemCallFaultsTest : public BinaryTest {
   std::string WhyNotInjectable() {
     if (strace_.empty()) return "strace is not installed";
     if (ElfMachine(BinaryPath()) != ElfMachine(strace_)) {
-      return "the binary is for another machine than strace, so an emulator runs it and strace "
-             "would see the emulator's own calls";
+      return "the binary is for another machine than strace: its system calls are not the ones "
+             "named here, and under an emulator strace would see the emulator's own";
     }
     // Aimed at a path the run never touches: nothing is injected, but strace
     // must accept the injection and be able to trace.
