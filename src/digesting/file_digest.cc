@@ -39,8 +39,9 @@ Status PrintFileDigest(System& system, Output& out, Digest& digest, const char* 
   }
   const int fd = opened.value;
   struct stat st;
-  if (system.Fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (const int error = system.Fstat(fd, &st); error != 0 || S_ISDIR(st.st_mode)) {
     system.Close(fd);
+    if (IsResourceExhaustion(error)) return CannotExamine(path, error);
     return {};
   }
 #ifdef POSIX_FADV_SEQUENTIAL

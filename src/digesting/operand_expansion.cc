@@ -20,10 +20,11 @@ enum class Expanded { kListed, kMalformed };
 
 // Appends to `out` the path of each entry of `dir` whose name matches
 // `pattern`, as `clean_dir` + "/" + name cleaned.  A directory that cannot be
-// listed contributes nothing; the run stops only when descriptors or memory
-// ran out.
+// listed, from the start or part-way, contributes nothing; the run stops only
+// when descriptors or memory ran out.
 Expected<Expanded> ExpandInDirectory(System& system, const char* dir, std::string_view clean_dir,
                                      const NamePattern& pattern, PathList* out) {
+  const std::size_t before = out->size();
   bool malformed = false;
   Expected<Listing> listing = ListDirectory(system, dir, [&](std::string_view name) {
     switch (pattern.Match(name)) {
@@ -39,6 +40,8 @@ Expected<Expanded> ExpandInDirectory(System& system, const char* dir, std::strin
     return true;
   });
   if (!listing.ok()) return listing.TakeStatus();
+  // The paths of a listing that failed part-way would pass for the whole.
+  if (*listing == Listing::kUnavailable) out->Truncate(before);
   return malformed ? Expanded::kMalformed : Expanded::kListed;
 }
 
@@ -52,7 +55,9 @@ Expected<Expanded> ExpandInDirectory(System& system, const char* dir, std::strin
 Status ExpandOperand(System& system, const std::string& operand, PathList* out) {
   if (!HasWildcard(operand)) {
     struct stat st;
-    if (system.Lstat(operand.c_str(), &st) == 0) out->Append(operand);
+    const int error = system.Lstat(operand.c_str(), &st);
+    if (error == 0) out->Append(operand);
+    if (IsResourceExhaustion(error)) return CannotExamine(operand, error);
     return {};
   }
   const std::string_view text = operand;

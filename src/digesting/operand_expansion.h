@@ -14,8 +14,8 @@ namespace sumbox {
 // Expands every operand, then sorts all results byte-wise and drops
 // repeats.  An operand that matches nothing, or is malformed, contributes
 // nothing; nothing is ever printed.  Fails when a directory could not be
-// opened for want of descriptors or memory: the list would silently lack its
-// paths.
+// opened or read, or a named path examined, for want of descriptors or
+// memory: the list would silently lack its paths.
 Expected<PathList> ExpandOperands(System& system, const std::vector<std::string>& operands);
 
 }  // namespace sumbox

@@ -3,6 +3,21 @@
 #include <fcntl.h>
 
 namespace sumbox {
+namespace {
+
+// Reads the entries of `dir`: 0 at its end or when `each` asked to stop, else
+// the error number of the read that failed.
+int ReadEntries(System& system, DIR* dir, const std::function<bool(std::string_view name)>& each) {
+  for (;;) {
+    const CallResult<const dirent*> entry = system.ReadDirectory(dir);
+    if (entry.value == nullptr) return entry.error;
+    const char* name = entry.value->d_name;
+    if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
+    if (!each(name)) return 0;
+  }
+}
+
+}  // namespace
 
 Expected<Listing> ListDirectory(System& system, const char* path,
                                 const std::function<bool(std::string_view name)>& each) {
@@ -12,15 +27,11 @@ Expected<Listing> ListDirectory(System& system, const char* path,
     const CallResult<DIR*> dir = system.OpenDirectory(opened.value);
     error = dir.error;
     if (dir.ok()) {
-      for (;;) {
-        const CallResult<const dirent*> entry = system.ReadDirectory(dir.value);
-        if (entry.value == nullptr) break;  // the end, or a failure part-way
-        const char* name = entry.value->d_name;
-        if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
-        if (!each(name)) break;
-      }
+      const int read_error = ReadEntries(system, dir.value, each);
       system.CloseDirectory(dir.value);
-      return Listing::kListed;
+      if (read_error == 0) return Listing::kListed;
+      if (IsResourceExhaustion(read_error)) return CannotList(path, read_error);
+      return Listing::kUnavailable;
     }
     system.Close(opened.value);
   }

@@ -17,9 +17,11 @@ enum class Listing {
 };
 
 // Hands `each` the name of every entry of the directory at `path` but "."
-// and "..", until it returns false.  Fails, so that the run stops, when the
-// directory cannot be opened for want of descriptors or memory.  A listing
-// that fails part-way ends there, as if the directory held no more entries.
+// and "..", until it returns false.  Fails, so that the run stops, when
+// descriptors or memory run out while the directory is opened or read.  A
+// listing that fails part-way for another reason is kUnavailable, like a
+// directory that cannot be opened: the caller must drop the names it was
+// handed, which are only part of the directory.
 Expected<Listing> ListDirectory(System& system, const char* path,
                                 const std::function<bool(std::string_view name)>& each);
 

@@ -3,13 +3,24 @@
 #include <cstring>
 
 namespace sumbox {
+namespace {
 
-Status CannotOpen(std::string_view path, int error) {
-  std::string message = "cannot open ";
+Status Cannot(std::string_view verb, std::string_view path, int error) {
+  std::string message = "cannot ";
+  message += verb;
+  message += ' ';
   message += path;
   message += ": ";
   message += std::strerror(error);
   return Status::Failure(std::move(message));
 }
+
+}  // namespace
+
+Status CannotOpen(std::string_view path, int error) { return Cannot("open", path, error); }
+
+Status CannotList(std::string_view path, int error) { return Cannot("list", path, error); }
+
+Status CannotExamine(std::string_view path, int error) { return Cannot("examine", path, error); }
 
 }  // namespace sumbox

@@ -82,14 +82,19 @@ class [[nodiscard]] Expected {
   Status failure_;
 };
 
-// Whether an open or a listing failed for want of descriptors or memory
-// rather than because of the file: the run cannot go on as it should.
+// Whether an open, a listing or a status query failed for want of
+// descriptors or memory rather than because of the file: passing over the
+// file would leave a result that looks whole, so the run cannot go on.
 inline bool IsResourceExhaustion(int error) {
   return error == EMFILE || error == ENFILE || error == ENOMEM;
 }
 
-// "cannot open <path>: <reason>", for an open that failed with `error`.
+// The run's endings for running out, "cannot <verb> <path>: <reason>":
+// opening a file or a directory, reading a directory's entries, asking for
+// a file's status.
 Status CannotOpen(std::string_view path, int error);
+Status CannotList(std::string_view path, int error);
+Status CannotExamine(std::string_view path, int error);
 
 }  // namespace sumbox
 
