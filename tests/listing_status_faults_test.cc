@@ -26,7 +26,7 @@ using Names = std::vector<std::string>;
 struct Fault {
   enum class Call { kOpenDirectory, kReadDirectory, kFstat, kLstat };
   Call call;
-  std::string target;  // below the test's directory; "" is the directory itself
+  const char* target;  // below the test's directory; "" is the directory itself
   int at;              // the attempt, from 1
   int error;
 };
