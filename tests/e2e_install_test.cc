@@ -34,8 +34,8 @@ class InstallTest : public BinaryTest {
   void SetUp() override { program_ = As("prog/sumbox").program; }
 
   Result Install(const std::vector<std::string>& args, const std::string& cwd = "",
-                      std::vector<std::pair<std::string, std::string>> env = {},
-                      std::vector<std::string> unset_env = {}) const {
+                 std::vector<std::pair<std::string, std::string>> env = {},
+                 std::vector<std::string> unset_env = {}) const {
     Invocation command = As("prog/sumbox", args);
     if (!cwd.empty()) command.cwd = cwd;
     command.env = std::move(env);
@@ -184,6 +184,9 @@ TEST_F(InstallTest, NoDirectoryMakesNoLinksAndSaysWhy) {
       {root_ + "/file", "Not a directory"},
       {root_ + "/file/", "Not a directory"},
       {"file", "Not a directory"},
+      // The system's own reason for a failed query, whatever it is.
+      {root_ + "/file/x", "Not a directory"},
+      {"file/x", "Not a directory"},
       {root_ + "/gone", "No such file or directory"},
       {root_ + "/dangling", "No such file or directory"},
   };
