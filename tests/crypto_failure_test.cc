@@ -1,6 +1,9 @@
-// libcrypto's own allocations running out: from each allocation of a digest
-// on, in turn, the run either still prints the right digest or says "out of
-// memory" and fails; never a wrong digest, another message or a crash.
+// libcrypto failing, in runs that start before libcrypto's first use.
+//
+// Its own allocations running out: from each allocation of a digest on, in
+// turn, the run either still prints the right digest or says "out of memory"
+// and fails; never a wrong digest, another message or a crash.  A method it
+// cannot give for another reason is said to be so.
 //
 // A program of its own: libcrypto takes a replacement allocator
 // (CRYPTO_set_mem_functions) only before its first allocation, so main()
@@ -14,6 +17,7 @@
 // inside libcrypto 3.0).
 #include <gtest/gtest.h>
 #include <openssl/crypto.h>
+#include <openssl/provider.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -111,7 +115,7 @@ ChildRun RunChild(const char* command, bool (*ready)(), long fail_from) {
 bool Initialised() { return InitCrypto().ok(); }
 bool Sha3Fetched() { return ComputeHexDigest(Algorithm::kSha3_256, "").ok(); }
 
-TEST(CryptoAllocationTest, RunningOutIsOutOfMemoryWhereverItHappens) {
+TEST(CryptoFailureTest, RunningOutInADigestIsOutOfMemory) {
   const struct {
     const char* command;
     bool (*ready)();
@@ -143,6 +147,16 @@ TEST(CryptoAllocationTest, RunningOutIsOutOfMemoryWhereverItHappens) {
     }
     EXPECT_GT(out_of_memory, 0) << c.command << ": no allocation was made to fail";
   }
+}
+
+// Only the null provider, which has no digest, is loaded.
+bool NullProviderOnly() { return InitCrypto().ok() && OSSL_PROVIDER_load(nullptr, "null"); }
+
+TEST(CryptoFailureTest, AMethodThatCannotBeFetchedIsNotOutOfMemory) {
+  const ChildRun run = RunChild("sha3sum256", NullProviderOnly, 0);
+  EXPECT_EQ(run.exit_code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err.rfind("libcrypto cannot compute digests: ", 0), 0u) << run.err;
 }
 
 }  // namespace
