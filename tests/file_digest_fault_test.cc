@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "text/path_clean.h"
 #include "commands/message_digest.h"
+#include "fake_system.h"
 #include "run/run.h"
 #include "temp_dir.h"
-#include "fake_system.h"
+#include "text/path_clean.h"
 
 namespace sumbox::test {
 namespace {
@@ -163,6 +163,20 @@ TEST_F(InProcessFaultsTest, EntryGoneBetweenListingAndOpenGetsNoLine) {
     EXPECT_FALSE(before_open_) << c.victim << ": the fault was not reached";
     EXPECT_EQ(out, layout.Lines(c.printed)) << c.victim;
   }
+}
+
+// Some systems let a directory be read like a file; its bytes are no file's
+// content.  Here b is a file that its status query says is a directory.
+TEST_F(InProcessFaultsTest, ADirectoryIsNeverReadEvenWhereItCouldBe) {
+  const Layout layout;
+  system_.fstat = [this](int fd, struct stat* st) {
+    const int result = system_.PassFstat(fd, st);
+    if (fd == target_fd_) st->st_mode = S_IFDIR | 0755;
+    return result;
+  };
+  const std::string out = RunDigesting(layout.Path("b"), layout.Operands());
+  EXPECT_EQ(bytes_read_, "");
+  EXPECT_EQ(out, layout.Lines({"a", "sub/c", "sub/d", "z"}));
 }
 
 TEST_F(InProcessFaultsTest, ReadErrorInTheMiddleOfAListGetsNoLine) {
