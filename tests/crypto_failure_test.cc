@@ -168,7 +168,8 @@ int main(int argc, char** argv) {
                                                  sumbox::test::Free) == 1;
   ::testing::InitGoogleTest(&argc, argv);
   if (!replaced) {
-    std::fputs("libcrypto allocated before main(): its allocator cannot be replaced\n", stderr);
+    (void)std::fputs("libcrypto allocated before main(): its allocator cannot be replaced\n",
+                     stderr);
     return 1;
   }
   return RUN_ALL_TESTS();
