@@ -36,5 +36,22 @@ TEST(CurrentDirectoryTest, GrowsItsBufferAndFailsWhenTheSystemCannotTell) {
   EXPECT_EQ(CurrentDirectory(system), std::nullopt);
 }
 
+TEST(CurrentDirectoryTest, AFailureOtherThanAShortBufferEndsTheQueryAtOnce) {
+  for (const int error : {ENOENT, EACCES, ENOMEM, EINVAL, EIO}) {
+    FakeSystem system;
+    int calls = 0;
+    // Only the first call fails: a query that asked again would get a path.
+    system.getcwd = [&](char* buf, std::size_t size) -> char* {
+      if (++calls == 1) {
+        errno = error;
+        return nullptr;
+      }
+      return system.PassGetcwd(buf, size);
+    };
+    EXPECT_EQ(CurrentDirectory(system), std::nullopt) << std::strerror(error);
+    EXPECT_EQ(calls, 1) << std::strerror(error);
+  }
+}
+
 }  // namespace
 }  // namespace sumbox::test

@@ -47,5 +47,27 @@ TEST(ListDirectoryTest, TellsWhyItCouldNotOpenAndStopsWhenAsked) {
   }
 }
 
+TEST(ListDirectoryTest, ADirectoryStreamThatCannotBeMadeLeavesNoDescriptorOpen) {
+  TempDir dir;
+  for (const int error : {EACCES, ENOMEM}) {
+    FakeSystem system;
+    int opened = -1;
+    std::vector<int> closed;
+    system.open = [&](const char* path, int flags) {
+      return opened = system.PassOpen(path, flags);
+    };
+    system.open_directory = [&](int) -> DIR* {
+      errno = error;
+      return nullptr;
+    };
+    system.close = [&](int fd) {
+      closed.push_back(fd);
+      system.PassClose(fd);
+    };
+    (void)ListDirectory(system, dir.path().c_str(), [](std::string_view) { return true; });
+    EXPECT_EQ(closed, std::vector<int>{opened}) << std::strerror(error);
+  }
+}
+
 }  // namespace
 }  // namespace sumbox::test

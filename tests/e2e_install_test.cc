@@ -184,6 +184,9 @@ TEST_F(InstallTest, NoDirectoryMakesNoLinksAndSaysWhy) {
       {root_ + "/file", "Not a directory"},
       {root_ + "/file/", "Not a directory"},
       {"file", "Not a directory"},
+      // The system's own reason for a failed query, whatever it is.
+      {root_ + "/file/x", "Not a directory"},
+      {"file/x", "Not a directory"},
       {root_ + "/gone", "No such file or directory"},
       {root_ + "/dangling", "No such file or directory"},
   };

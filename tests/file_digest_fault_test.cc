@@ -165,6 +165,20 @@ TEST_F(InProcessFaultsTest, EntryGoneBetweenListingAndOpenGetsNoLine) {
   }
 }
 
+// Some systems let a directory be read like a file; its bytes are no file's
+// content.  Here b is a file that its status query says is a directory.
+TEST_F(InProcessFaultsTest, ADirectoryIsNeverReadEvenWhereItCouldBe) {
+  const Layout layout;
+  system_.fstat = [this](int fd, struct stat* st) {
+    const int result = system_.PassFstat(fd, st);
+    if (fd == target_fd_) st->st_mode = S_IFDIR | 0755;
+    return result;
+  };
+  const std::string out = RunDigesting(layout.Path("b"), layout.Operands());
+  EXPECT_EQ(bytes_read_, "");
+  EXPECT_EQ(out, layout.Lines({"a", "sub/c", "sub/d", "z"}));
+}
+
 TEST_F(InProcessFaultsTest, ReadErrorInTheMiddleOfAListGetsNoLine) {
   // b is two and a half reads long: reads 1 and 2 are full, 3 is short, 4
   // is the end; an error in place of any of them drops b's line, the end one

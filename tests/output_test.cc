@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <string>
 #include <thread>
 
+#include "fake_system.h"
 #include "system/real_system.h"
 
 namespace sumbox::test {
@@ -35,6 +37,18 @@ TEST(WriteAllTest, WaitsForASlowReaderOnANonBlockingPipe) {
   reader.join();
   ::close(fds[0]);
   EXPECT_TRUE(received == data);
+}
+
+TEST(WriteAllTest, AWriteThatTakesNothingFailsAtOnce) {
+  FakeSystem system;
+  int writes = 0;
+  system.write = [&](int, const void*, std::size_t) -> ssize_t {
+    if (++writes == 1) return 0;
+    errno = EBADF;  // a writer that tried again would get this instead
+    return -1;
+  };
+  EXPECT_EQ(WriteAll(system, STDOUT_FILENO, "abc"), EIO);
+  EXPECT_EQ(writes, 1);
 }
 
 }  // namespace

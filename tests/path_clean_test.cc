@@ -29,6 +29,7 @@ TEST(CleanPathTest, Table) {
       {"sub/deep/../x", "sub/x"},
       {"//x//", "/x"},
       {"/a/../b", "/b"},
+      {"/a/b", "/a/b"},  // one byte after the root, then "/" again
       {".hidden/..x", ".hidden/..x"},
       {"a/.../b", "a/.../b"},
       {"../a/../b", "../b"},

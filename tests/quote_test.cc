@@ -38,6 +38,7 @@ TEST(QuoteValueTest, EscapesBytesAndCharacters) {
       {"\xe2\x80\xa8\xe2\x80\xa9", R"("\u2028\u2029")"},
       {"\xe3\x80\x80", R"("\u3000")"},  // ideographic space
       {"\xee\x80\x80", R"("\ue000")"},  // private use
+      {"\xef\xbf\xbf", R"("\uffff")"},  // the last code point written with \u
       {"\xf4\x8f\xbf\xbf", R"("\U0010ffff")"},
       {"\xf3\xa0\x80\x81", R"("\U000e0001")"},  // language tag (format)
       {"\xf0\x9f\x83\xb8", R"("\U0001f0f8")"},  // unassigned
@@ -60,6 +61,7 @@ TEST(IsPrintableTest, RangeEdges) {
       {0x9f, false},   {0xa0, false},   {0xa1, true},    {0x300, true},     {0x200b, false},
       {0x2028, false}, {0x3000, false}, {0x4e2d, true},  {0xd800, false},   {0xe000, false},
       {0xfeff, false}, {0xfffd, true},  {0x1f600, true}, {0x10ffff, false}, {0x110000, false},
+      {0xac, true},    {0xe0100, true}, {0xe01ef, true}, {0xe01f0, false},  // ends of ranges
   };
   for (const auto& c : cases) {
     EXPECT_EQ(IsPrintable(c.code_point), c.printable)

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "expected_output.h"
@@ -157,14 +158,27 @@ TEST(RunTest, InstallerThatCanMakeNoAttemptSaysWhyAndFails) {
     bool cwd_known;
     std::string arg;
     std::string reason;
+    int cwd_queries;  // how often the system was asked for the current directory
+    std::string pwd;  // empty: unset
+    bool dot_examinable;
   } cases[] = {
-      {std::nullopt, true, dir.path(), "the path of the running program is unknown"},
-      {dir.Path("sumbox"), false, "bin", "the current directory is unknown"},
-      {dir.Path("sumbox"), true, dir.Path("missing"), "No such file or directory"},
-      {dir.Path("sumbox"), true, dir.Path("file"), "Not a directory"},
+      {std::nullopt, true, dir.path(), "the path of the running program is unknown", 0, "", true},
+      {dir.Path("sumbox"), false, "bin", "the current directory is unknown", 1, "", true},
+      {dir.Path("sumbox"), true, dir.Path("missing"), "No such file or directory", 0, "", true},
+      {dir.Path("sumbox"), true, dir.Path("file"), "Not a directory", 0, "", true},
+      // PWD cannot be checked against ".": the system's answer is no stand-in.
+      {dir.Path("sumbox"), true, "bin", "the current directory is unknown", 0, dir.path(), false},
   };
   for (const auto& c : cases) {
     FakeSystem system;
+    if (!c.pwd.empty()) system.environment["PWD"] = c.pwd;
+    system.stat = [&](const char* path, struct stat* st) {
+      if (!c.dot_examinable && std::string_view(path) == ".") {
+        errno = EACCES;
+        return -1;
+      }
+      return system.PassStat(path, st);
+    };
     system.readlink = [&](const char*, char* buf, std::size_t size) -> ssize_t {
       if (!c.executable) {
         errno = ENOENT;
@@ -174,7 +188,9 @@ TEST(RunTest, InstallerThatCanMakeNoAttemptSaysWhyAndFails) {
       c.executable->copy(buf, n);
       return static_cast<ssize_t>(n);
     };
+    int cwd_queries = 0;
     system.getcwd = [&](char* buf, std::size_t size) -> char* {
+      ++cwd_queries;
       if (c.cwd_known) return system.PassGetcwd(buf, size);
       errno = EACCES;
       return nullptr;
@@ -189,6 +205,7 @@ TEST(RunTest, InstallerThatCanMakeNoAttemptSaysWhyAndFails) {
               "cannot make the command links in " + c.arg + ": " + c.reason + "\n");
     EXPECT_EQ(system.stdout_text, "");
     EXPECT_EQ(links, 0);
+    EXPECT_EQ(cwd_queries, c.cwd_queries) << c.arg;
   }
 }
 

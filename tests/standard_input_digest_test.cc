@@ -24,6 +24,15 @@ struct ReadStep {
   int error = 0;
 };
 
+// Waiting on a descriptor fails.
+class PollFailingSystem : public FakeSystem {
+ protected:
+  int RawPoll(pollfd*, nfds_t, int) override {
+    errno = ENOMEM;
+    return -1;
+  }
+};
+
 TEST(StdinDigestTest, PrintsTheDigestOfAllReadUnlessAReadFails) {
   const struct {
     std::deque<ReadStep> reads;  // answered in order; then end of input
@@ -35,10 +44,12 @@ TEST(StdinDigestTest, PrintsTheDigestOfAllReadUnlessAReadFails) {
       {{{"abc"}, {"", EIO}}, ""},
       {{{"", EIO}}, ""},
       {{{"abc"}, {"", EISDIR}, {"def"}}, ""},
+      // No data yet, and the descriptor cannot be waited for: a failed read.
+      {{{"abc"}, {"", EAGAIN}, {"def"}}, ""},
   };
   for (const auto& c : cases) {
     std::deque<ReadStep> reads = c.reads;
-    FakeSystem system;
+    PollFailingSystem system;
     system.read = [&](int fd, void* buf, std::size_t count) -> ssize_t {
       if (fd != STDIN_FILENO || reads.empty()) return 0;
       ReadStep& step = reads.front();

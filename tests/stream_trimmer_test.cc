@@ -144,6 +144,21 @@ TEST(StreamTrimmerTest, KeepsBackBoundedBytesDuringALongRun) {
   EXPECT_EQ(sink.message, "a");
 }
 
+TEST(StreamTrimmerTest, SavesStateOnlyForARunLongerThanTheHoldLimit) {
+  for (const std::size_t length : {8, 9}) {
+    RecordingSink sink;
+    StreamTrimmer trimmer(sink, /*hold_limit=*/8);
+    const std::string run(length, ' ');
+    trimmer.Feed("a");
+    trimmer.Feed(run);
+    EXPECT_EQ(sink.saved == std::string::npos, length == 8) << length;
+    EXPECT_EQ(sink.message, length == 8 ? "a" : "a" + run) << length;
+    trimmer.Feed("b");
+    trimmer.Finish();
+    EXPECT_EQ(sink.message, "a" + run + "b") << length;
+  }
+}
+
 // Runs longer than the hold limit, through the digest's saved state.
 TEST(StreamTrimmerTest, DigestsTheTrimmedInputAcrossLongRuns) {
   std::string run;  // 300 000 bytes, with U+3000 cut at many piece boundaries

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 namespace sumbox::test {
 namespace {
@@ -57,6 +58,18 @@ TEST(DecodeUtf8Test, TakesWellFormedSequencesAndRejectsTheRestOneByteAtATime) {
     EXPECT_EQ(got.valid, c.valid) << testing::PrintToString(c.text);
     EXPECT_EQ(got.code_point, c.code_point) << testing::PrintToString(c.text);
     EXPECT_EQ(got.length, c.length) << testing::PrintToString(c.text);
+  }
+}
+
+TEST(DecodeUtf8Test, NeverReadsPastTheEndOfItsText) {
+  // The whole sequence is in memory, but the text handed over ends before it does.
+  for (const std::string_view whole : {"\xC3\xA9", "\xE2\x82\xAC", "\xF0\x9F\x98\x80"}) {
+    for (std::size_t length = 1; length < whole.size(); ++length) {
+      const Utf8Char got = DecodeUtf8(whole.substr(0, length));
+      EXPECT_FALSE(got.valid) << testing::PrintToString(std::string(whole)) << " cut to " << length;
+      EXPECT_EQ(got.length, 1u) << testing::PrintToString(std::string(whole)) << " cut to "
+                                << length;
+    }
   }
 }
 
