@@ -11,10 +11,8 @@
 // parent that never calls libcrypto.  The children use no file: nothing is
 // left behind.
 //
-// The allocations of libcrypto's initialisation and of a fetch from its
-// provider are made before the faults start: running out there ends the run
-// with status 1 but not yet with this message (and, in a fetch, can crash
-// inside libcrypto 3.0).
+// The allocations of a fetch from its provider are made before the faults
+// start: running out there can crash inside libcrypto 3.0 itself.
 #include <gtest/gtest.h>
 #include <openssl/crypto.h>
 #include <openssl/provider.h>
@@ -112,6 +110,7 @@ ChildRun RunChild(const char* command, bool (*ready)(), long fail_from) {
   return run;
 }
 
+bool NothingYet() { return true; }
 bool Initialised() { return InitCrypto().ok(); }
 bool Sha3Fetched() { return ComputeHexDigest(Algorithm::kSha3_256, "").ok(); }
 
@@ -120,6 +119,7 @@ TEST(CryptoFailureTest, RunningOutInADigestIsOutOfMemory) {
     const char* command;
     bool (*ready)();
   } cases[] = {
+      {"sha256sum", NothingYet},    // libcrypto starts up, then as below
       {"sha256sum", Initialised},   // its method is made of direct functions, then a state
       {"sha3sum256", Sha3Fetched},  // its method is fetched once; then a state
   };

@@ -31,11 +31,12 @@ using Method = std::unique_ptr<EVP_MD, FreeMethod>;
 
 Status OutOfMemory() { return Status::Failure("out of memory"); }
 
-// After a failure of libcrypto that its error queue explains: out of memory,
-// or a library so broken that no result could be trusted.
+// After a failure of libcrypto: out of memory, or a library so broken that
+// no result could be trusted.  Its own allocations failing while it starts up
+// leave no error in its queue.
 Status CryptoFailure() {
   const unsigned long error = ERR_peek_last_error();
-  if (ERR_GET_REASON(error) == ERR_R_MALLOC_FAILURE) return OutOfMemory();
+  if (error == 0 || ERR_GET_REASON(error) == ERR_R_MALLOC_FAILURE) return OutOfMemory();
   char reason[256];
   ERR_error_string_n(error, reason, sizeof reason);
   return Status::Failure(std::string("libcrypto cannot compute digests: ") + reason);
