@@ -108,11 +108,9 @@ TEST(CmakeInstallTest, InstallsThisBuildAndNeverReplacesOthersNames) {
   const std::string cmake = CacheValue("CMAKE_COMMAND");
   if (cmake.empty()) GTEST_SKIP() << "no CMake cache beside " << BinaryPath();
   const fs::path bin_installed = Installed(CacheValue("CMAKE_INSTALL_BINDIR"));
-  const std::string link_dir = CacheValue("SUMBOX_LINK_DIR");
-  if (link_dir.empty() || Installed(link_dir) == bin_installed)
-    GTEST_SKIP() << "this build installs no link directory of its own";
-  const fs::path links_installed = Installed(link_dir);
-  const std::string page = ReadFile(fs::path(CacheValue("sumbox_SOURCE_DIR")) / "man/sumbox.1");
+  const fs::path links_installed = Installed(CacheValue("CMAKE_INSTALL_LIBEXECDIR")) / "sumbox";
+  const std::string page =
+      ReadFile(fs::path(CacheValue("sumbox_SOURCE_DIR")) / "man/sumbox.1");
   const std::string built = ReadFile(BinaryPath());
 
   for (const Scenario& scenario : kScenarios) {
