@@ -109,8 +109,7 @@ TEST(CmakeInstallTest, InstallsThisBuildAndNeverReplacesOthersNames) {
   if (cmake.empty()) GTEST_SKIP() << "no CMake cache beside " << BinaryPath();
   const fs::path bin_installed = Installed(CacheValue("CMAKE_INSTALL_BINDIR"));
   const fs::path links_installed = Installed(CacheValue("CMAKE_INSTALL_LIBEXECDIR")) / "sumbox";
-  const std::string page =
-      ReadFile(fs::path(CacheValue("sumbox_SOURCE_DIR")) / "man/sumbox.1");
+  const std::string page = ReadFile(fs::path(CacheValue("sumbox_SOURCE_DIR")) / "man/sumbox.1");
   const std::string built = ReadFile(BinaryPath());
 
   for (const Scenario& scenario : kScenarios) {
