@@ -49,8 +49,16 @@ TEST_F(LimitsTest, RunningOutOfDescriptorsEndsTheRunWithAMessage) {
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer runtime cannot run with four descriptors";
   dir_.WriteFile("a.txt", "abc");
   dir_.WriteFile("b.txt", "abc");
+  // Runs the limits leave just enough for, a file to open and nothing to
+  // open: where they fail, something besides sumbox (a dynamic loader, an
+  // emulator) needs descriptors of its own.
   const Result control = Execute(AfterShell(As("sha256sum", {"a.txt"}), "ulimit -n 4"));
   if (control.exit_code != 0) GTEST_SKIP() << "cannot run with four descriptors: " << control.err;
+  const Result bare = Execute(AfterShell(As("sha256sum", {"-author"}), "ulimit -n 3"));
+  if (bare.exit_code != 0) {
+    GTEST_SKIP() << "cannot run with three descriptors: status " << bare.exit_code << ", signal "
+                 << bare.term_signal << ", " << bare.err;
+  }
 
   const struct {
     std::vector<std::string> operands;
