@@ -36,10 +36,10 @@ int main(int argc, char** argv) {
   sumbox::Output out(system);
   // A write to a closed pipe then fails with EPIPE and each writer decides:
   // standard output ends the run by SIGPIPE, standard error goes on.
-  system.IgnoreSignal(SIGPIPE);
+  sumbox::RealSystem::IgnoreSignal(SIGPIPE);
   // A write past the file-size limit then fails with EFBIG and is reported
   // like a full disk, instead of killing the run without a word.
-  system.IgnoreSignal(SIGXFSZ);
+  sumbox::RealSystem::IgnoreSignal(SIGXFSZ);
   sumbox::RunEnding ending;
   try {
     ending = sumbox::Run(system, argc, argv);
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (ending.by_sigpipe) {
-    system.EndBySignal(SIGPIPE);
+    sumbox::RealSystem::EndBySignal(SIGPIPE);
     out.Report(sumbox::WriteFailure(EPIPE));  // the signal could not end it
   }
   return ending.exit_status;

@@ -1,32 +1,59 @@
 #include "installing/absolute_directory.h"
 
+#include <errno.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstring>
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "fake_system.h"
 
 namespace sumbox::test {
 namespace {
 
-// A fake view of the system: "." is the directory named `dot_names` (which
-// PWD must equal to count as the same file), and the system reports `cwd`.
-struct FakeDirectories {
-  std::optional<std::string> dot_names = "/home/u/src";  // nothing: "." cannot be examined
-  std::optional<std::string> cwd = "/home/u/src";        // nothing: the system cannot tell
+// A system whose "." is the directory that `dot_names` names (PWD must name
+// the same file to count), and which reports `cwd` as the current directory.
+class DirectoriesSystem : public FakeSystem {
+ public:
+  DirectoriesSystem(std::optional<std::string> dot_names = "/home/u/src",
+                    std::optional<std::string> cwd = "/home/u/src")
+      : dot_names_(std::move(dot_names)), cwd_(std::move(cwd)) {}
+
   int cwd_queries = 0;
 
-  DirectoryProbe Probe() {
-    DirectoryProbe probe;
-    probe.same_file_as_dot = [this](const std::string& pwd) -> std::optional<bool> {
-      if (!dot_names) return std::nullopt;
-      return pwd == *dot_names;
-    };
-    probe.system_current_directory = [this] {
-      ++cwd_queries;
-      return cwd;
-    };
-    return probe;
+ protected:
+  int RawStat(const char* path, struct stat* st) override {
+    const std::string name = path;
+    if (name == "." && !dot_names_) {
+      errno = EACCES;
+      return -1;
+    }
+    *st = {};
+    st->st_dev = 1;
+    st->st_ino = name == "." || name == dot_names_ ? 2 : 3;
+    return 0;
   }
+  char* RawGetcwd(char* buf, std::size_t size) override {
+    ++cwd_queries;
+    if (!cwd_) {
+      errno = ENOENT;  // the directory was removed
+      return nullptr;
+    }
+    if (size <= cwd_->size()) {
+      errno = ERANGE;
+      return nullptr;
+    }
+    std::memcpy(buf, cwd_->c_str(), cwd_->size() + 1);
+    return buf;
+  }
+
+ private:
+  std::optional<std::string> dot_names_, cwd_;
 };
 
 TEST(MakeAbsoluteTest, RelativeAndAbsoluteArguments) {
@@ -46,17 +73,17 @@ TEST(MakeAbsoluteTest, RelativeAndAbsoluteArguments) {
   };
   for (const char* pwd : {"/home/u/src", static_cast<const char*>(nullptr)}) {
     for (const auto& c : cases) {
-      FakeDirectories system;
-      EXPECT_EQ(MakeAbsolute(c.arg, pwd, system.Probe()), c.out) << c.arg;
+      DirectoriesSystem system;
+      if (pwd != nullptr) system.environment["PWD"] = pwd;
+      EXPECT_EQ(MakeAbsolute(system, c.arg), c.out) << c.arg;
     }
   }
 }
 
 TEST(MakeAbsoluteTest, AbsoluteArgumentNeverAsksForTheCurrentDirectory) {
-  FakeDirectories system;
-  system.dot_names.reset();
-  system.cwd.reset();
-  EXPECT_EQ(MakeAbsolute("/usr//bin/", "/home/u/src", system.Probe()), "/usr/bin");
+  DirectoriesSystem system(std::nullopt, std::nullopt);
+  system.environment["PWD"] = "/home/u/src";
+  EXPECT_EQ(MakeAbsolute(system, "/usr//bin/"), "/usr/bin");
   EXPECT_EQ(system.cwd_queries, 0);
 }
 
@@ -85,11 +112,63 @@ TEST(FindCurrentDirectoryTest, PwdIsUsedOnlyWhenAbsoluteAndTheSameFileAsDot) {
       {nullptr, "/home/u/src", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
-    FakeDirectories system{c.dot_names, c.cwd};
+    DirectoriesSystem system(c.dot_names, c.cwd);
+    if (c.pwd != nullptr) system.environment["PWD"] = c.pwd;
     const char* shown = c.pwd ? c.pwd : "(unset)";
-    EXPECT_EQ(FindCurrentDirectory(c.pwd, system.Probe()), c.out) << shown;
+    EXPECT_EQ(FindCurrentDirectory(system), c.out) << shown;
     // A failure leaves a relative argument without an absolute form.
-    EXPECT_EQ(MakeAbsolute("bin", c.pwd, system.Probe()).has_value(), c.out.has_value()) << shown;
+    EXPECT_EQ(MakeAbsolute(system, "bin").has_value(), c.out.has_value()) << shown;
+  }
+}
+
+// Answers getcwd through `answer`, counting the sizes it is asked with.
+class GetcwdSystem : public FakeSystem {
+ public:
+  std::function<char*(char* buf, std::size_t size)> answer;
+  std::vector<std::size_t> sizes;
+
+ protected:
+  char* RawGetcwd(char* buf, std::size_t size) override {
+    sizes.push_back(size);
+    return answer(buf, size);
+  }
+};
+
+TEST(SystemCurrentDirectoryTest, GrowsItsBufferAndFailsWhenTheSystemCannotTell) {
+  std::string deep(5000, 'd');
+  deep[0] = '/';
+  GetcwdSystem system;
+  system.answer = [&](char* buf, std::size_t size) -> char* {
+    if (size <= deep.size()) {
+      errno = ERANGE;
+      return nullptr;
+    }
+    std::memcpy(buf, deep.c_str(), deep.size() + 1);
+    return buf;
+  };
+  EXPECT_EQ(SystemCurrentDirectory(system), deep);
+  EXPECT_EQ(system.sizes, (std::vector<std::size_t>{4096, 8192}));
+
+  system.answer = [](char*, std::size_t) -> char* {
+    errno = ENOENT;  // the directory was removed
+    return nullptr;
+  };
+  EXPECT_EQ(SystemCurrentDirectory(system), std::nullopt);
+}
+
+TEST(SystemCurrentDirectoryTest, AFailureOtherThanAShortBufferEndsTheQueryAtOnce) {
+  for (const int error : {ENOENT, EACCES, ENOMEM, EINVAL, EIO}) {
+    GetcwdSystem system;
+    // Only the first call fails: a query that asked again would get a path.
+    system.answer = [&](char* buf, std::size_t size) -> char* {
+      if (system.sizes.size() == 1) {
+        errno = error;
+        return nullptr;
+      }
+      return ::getcwd(buf, size);
+    };
+    EXPECT_EQ(SystemCurrentDirectory(system), std::nullopt) << std::strerror(error);
+    EXPECT_EQ(system.sizes.size(), 1u) << std::strerror(error);
   }
 }
 

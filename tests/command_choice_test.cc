@@ -1,9 +1,9 @@
-#include "commands/command_choice.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "commands/command_table.h"
 
 namespace sumbox::test {
 namespace {

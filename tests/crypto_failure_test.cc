@@ -25,10 +25,11 @@
 #include <stdexcept>
 #include <string>
 
-#include "commands/message_digest.h"
+#include "digesting/message_digest.h"
 #include "expected_output.h"
 #include "fake_system.h"
 #include "run/run.h"
+#include "test_values.h"
 
 namespace sumbox::test {
 namespace {
@@ -56,6 +57,21 @@ struct ChildRun {
 };
 
 // The run of `command` over standard input "abc\n" in a child process, with
+// Standard input holds "abc\n".
+class AbcOnStandardInput : public FakeSystem {
+ protected:
+  ssize_t RawRead(int fd, void* buf, std::size_t count) override {
+    if (fd != STDIN_FILENO) return RealSystem::RawRead(fd, buf, count);
+    if (read_once_) return 0;
+    read_once_ = true;
+    std::memcpy(buf, "abc\n", 4);
+    return 4;
+  }
+
+ private:
+  bool read_once_ = false;
+};
+
 // libcrypto's allocations failing from the `fail_from`-th after `ready`
 // (which readies libcrypto as far as the faults are to spare) on.
 ChildRun RunChild(const char* command, bool (*ready)(), long fail_from) {
@@ -68,16 +84,8 @@ ChildRun RunChild(const char* command, bool (*ready)(), long fail_from) {
     if (!ready()) ::_exit(97);
     g_allocations = 0;
     g_fail_from = fail_from;
-    FakeSystem system;
+    AbcOnStandardInput system;
     system.executable_path = std::string("/x/") + command;
-    bool read_once = false;
-    system.read = [&](int fd, void* buf, std::size_t count) -> ssize_t {
-      if (fd != STDIN_FILENO) return system.PassRead(fd, buf, count);
-      if (read_once) return 0;
-      read_once = true;
-      std::memcpy(buf, "abc\n", 4);
-      return 4;
-    };
     const char* argv[] = {command};
     const RunEnding ending = Run(system, 1, argv);
     const std::string report = std::string(g_allocations >= fail_from ? "R" : "N") +

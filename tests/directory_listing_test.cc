@@ -13,6 +13,49 @@
 namespace sumbox::test {
 namespace {
 
+// Fails every open with `error`.
+class OpenFails : public FakeSystem {
+ public:
+  explicit OpenFails(int error) : error_(error) {}
+
+ protected:
+  int RawOpen(const char*, int) override {
+    errno = error_;
+    return -1;
+  }
+
+ private:
+  int error_;
+};
+
+// Fails the making of every directory stream with `error`, and records the
+// descriptors it opened and closed.
+class StreamFails : public FakeSystem {
+ public:
+  explicit StreamFails(int error) : error_(error) {}
+
+  std::vector<int> opened, closed;
+
+  void Close(int fd) override {
+    closed.push_back(fd);
+    RealSystem::Close(fd);
+  }
+
+ protected:
+  int RawOpen(const char* path, int flags) override {
+    const int fd = RealSystem::RawOpen(path, flags);
+    opened.push_back(fd);
+    return fd;
+  }
+  DIR* RawOpenDirectory(int) override {
+    errno = error_;
+    return nullptr;
+  }
+
+ private:
+  int error_;
+};
+
 TEST(ListDirectoryTest, TellsWhyItCouldNotOpenAndStopsWhenAsked) {
   TempDir dir;
   for (const char* name : {"a", "b", "c"}) dir.WriteFile(name, "");
@@ -29,12 +72,9 @@ TEST(ListDirectoryTest, TellsWhyItCouldNotOpenAndStopsWhenAsked) {
   for (const std::string& name : seen) EXPECT_TRUE(name != "." && name != "..") << name;
 
   for (const int error : {EMFILE, ENFILE, ENOMEM, EACCES}) {
-    system.open = [error](const char*, int) {
-      errno = error;
-      return -1;
-    };
+    OpenFails failing(error);
     Expected<Listing> opened =
-        ListDirectory(system, dir.path().c_str(), [](std::string_view) { return true; });
+        ListDirectory(failing, dir.path().c_str(), [](std::string_view) { return true; });
     if (IsResourceExhaustion(error)) {
       ASSERT_FALSE(opened.ok()) << error;
       EXPECT_EQ(opened.TakeStatus().message(),
@@ -50,22 +90,10 @@ TEST(ListDirectoryTest, TellsWhyItCouldNotOpenAndStopsWhenAsked) {
 TEST(ListDirectoryTest, ADirectoryStreamThatCannotBeMadeLeavesNoDescriptorOpen) {
   TempDir dir;
   for (const int error : {EACCES, ENOMEM}) {
-    FakeSystem system;
-    int opened = -1;
-    std::vector<int> closed;
-    system.open = [&](const char* path, int flags) {
-      return opened = system.PassOpen(path, flags);
-    };
-    system.open_directory = [&](int) -> DIR* {
-      errno = error;
-      return nullptr;
-    };
-    system.close = [&](int fd) {
-      closed.push_back(fd);
-      system.PassClose(fd);
-    };
+    StreamFails system(error);
     (void)ListDirectory(system, dir.path().c_str(), [](std::string_view) { return true; });
-    EXPECT_EQ(closed, std::vector<int>{opened}) << std::strerror(error);
+    ASSERT_EQ(system.opened.size(), 1u) << std::strerror(error);
+    EXPECT_EQ(system.closed, system.opened) << std::strerror(error);
   }
 }
 

@@ -12,42 +12,20 @@
 #include <vector>
 
 #include "commands/command_table.h"
-#include "commands/message_digest.h"
 #include "digesting/file_digest.h"
-#include "digesting/operand_expansion.h"
+#include "digesting/message_digest.h"
+#include "expansion/operand_expansion.h"
 #include "fake_system.h"
 #include "installing/link_installer.h"
+#include "interrupting_system.h"
 #include "scoped_chdir.h"
 #include "system/output.h"
 #include "temp_dir.h"
+#include "test_values.h"
 #include "text/path_clean.h"
-#include "unwrapped.h"
 
 namespace sumbox::test {
 namespace {
-
-// The attempts of one call: `times` of them fail with EINTR, after the first
-// `after` went through.
-struct Interruptions {
-  explicit Interruptions(int times_to_fail, int after_calls = 0)
-      : times(times_to_fail), after(after_calls) {}
-  // True when this attempt is to fail, errno set.
-  bool Fail() {
-    ++calls;
-    if (calls <= after || injected == times) return false;
-    ++injected;
-    errno = EINTR;
-    return true;
-  }
-  int times, after;
-  int calls = 0, injected = 0;
-};
-
-// The call failed `times` times and was made again afterwards.
-void ExpectInterrupted(const Interruptions& call, int times, const char* name) {
-  EXPECT_EQ(call.injected, times) << name << ": the fault was not injected";
-  EXPECT_GT(call.calls, times) << name << ": not made again after EINTR";
-}
 
 TEST(EintrTest, PrintFileDigestRepeatsOpenStatusAndRead) {
   TempDir dir;
@@ -56,45 +34,32 @@ TEST(EintrTest, PrintFileDigestRepeatsOpenStatusAndRead) {
   const std::string path = dir.Path("f");
   Digest digest(Algorithm::kSha256);
 
-  FakeSystem system;
-  Interruptions open_eintr(2), fstat_eintr(2), read_eintr(2, /*after=*/1);  // mid-file
-  system.open = [&](const char* p, int flags) {
-    return open_eintr.Fail() ? -1 : system.PassOpen(p, flags);
-  };
-  system.fstat = [&](int fd, struct stat* st) {
-    return fstat_eintr.Fail() ? -1 : system.PassFstat(fd, st);
-  };
-  system.read = [&](int fd, void* buf, std::size_t count) -> ssize_t {
-    return read_eintr.Fail() ? -1 : system.PassRead(fd, buf, count);
-  };
+  InterruptingSystem system;
+  system.open = Interruptions(2);
+  system.fstat = Interruptions(2);
+  system.read = Interruptions(2, /*after=*/1);  // mid-file
   Output out(system);
   EXPECT_TRUE(PrintFileDigest(system, out, digest, path.c_str()).ok());
 
   EXPECT_EQ(system.stdout_text,
             Unwrapped(ComputeHexDigest(Algorithm::kSha256, content)) + "  " + path + "\n");
-  ExpectInterrupted(open_eintr, 2, "open");
-  ExpectInterrupted(fstat_eintr, 2, "fstat");
-  ExpectInterrupted(read_eintr, 2, "read");
+  ExpectInterrupted(system.open, 2, "open");
+  ExpectInterrupted(system.fstat, 2, "fstat");
+  ExpectInterrupted(system.read, 2, "read");
 }
 
 TEST(EintrTest, ExpandOperandsRepeatsLstatAndDirectoryOpen) {
   TempDir dir;
   for (const char* name : {"a.txt", "sub/x", "sub/y"}) dir.WriteFile(name, "");
 
-  FakeSystem system;
-  Interruptions lstat_eintr(2);  // the literal operand's existence test
-  Interruptions open_eintr(2);   // the listed directory
-  system.lstat = [&](const char* p, struct stat* st) {
-    return lstat_eintr.Fail() ? -1 : system.PassLstat(p, st);
-  };
-  system.open = [&](const char* p, int flags) {
-    return open_eintr.Fail() ? -1 : system.PassOpen(p, flags);
-  };
-  EXPECT_EQ(ExpandOperands(system, {dir.Path("a.txt"), dir.Path("sub/*")})->ToStrings(),
+  InterruptingSystem system;
+  system.lstat = Interruptions(2);  // the literal operand's existence test
+  system.open = Interruptions(2);   // the listed directory
+  EXPECT_EQ(ToStrings(*ExpandOperands(system, {dir.Path("a.txt"), dir.Path("sub/*")})),
             (std::vector<std::string>{dir.Path("a.txt"), CleanPath(dir.Path("sub/x")),
                                       CleanPath(dir.Path("sub/y"))}));
-  ExpectInterrupted(lstat_eintr, 2, "lstat");
-  ExpectInterrupted(open_eintr, 2, "open");
+  ExpectInterrupted(system.lstat, 2, "lstat");
+  ExpectInterrupted(system.open, 2, "open");
 }
 
 TEST(EintrTest, InstallCommandLinksRepeatsStatusLinkAndCurrentDirectory) {
@@ -111,19 +76,12 @@ TEST(EintrTest, InstallCommandLinksRepeatsStatusLinkAndCurrentDirectory) {
     for (const Command& command : kCommands)
       ::unlink((bin + "/" + std::string(command.name)).c_str());
 
-    FakeSystem system;
+    InterruptingSystem system;
     system.executable_path = executable;
     if (pwd) system.environment["PWD"] = pwd;
-    Interruptions stat_eintr(2), getcwd_eintr(2), link_eintr(2);
-    system.stat = [&](const char* p, struct stat* st) {
-      return stat_eintr.Fail() ? -1 : system.PassStat(p, st);
-    };
-    system.getcwd = [&](char* buf, std::size_t size) {
-      return getcwd_eintr.Fail() ? nullptr : system.PassGetcwd(buf, size);
-    };
-    system.link = [&](const char* existing, const char* new_path) {
-      return link_eintr.Fail() ? -1 : system.PassLink(existing, new_path);
-    };
+    system.stat = Interruptions(2);
+    system.getcwd = Interruptions(2);
+    system.link = Interruptions(2);
     Output out(system);
     EXPECT_TRUE(InstallCommandLinks(system, out, "bin").ok());
 
@@ -139,11 +97,35 @@ TEST(EintrTest, InstallCommandLinksRepeatsStatusLinkAndCurrentDirectory) {
     }
     const char* label = pwd ? pwd : "(unset)";
     EXPECT_EQ(system.stdout_text, expected) << "PWD " << label;
-    ExpectInterrupted(stat_eintr, 2, "stat");
-    ExpectInterrupted(getcwd_eintr, 2, "getcwd");
-    ExpectInterrupted(link_eintr, 2, "link");
+    ExpectInterrupted(system.stat, 2, "stat");
+    ExpectInterrupted(system.getcwd, 2, "getcwd");
+    ExpectInterrupted(system.link, 2, "link");
   }
 }
+
+// Standard output takes at most so many bytes a write, from `script` in turn
+// and then from its start again, or fails with EINTR for 0.
+class ScriptedWrites : public FakeSystem {
+ public:
+  explicit ScriptedWrites(std::vector<std::size_t> script) : script_(std::move(script)) {}
+  int interrupts = 0;
+
+ protected:
+  ssize_t RawWrite(int fd, const void* buf, std::size_t count) override {
+    if (fd != STDOUT_FILENO) return FakeSystem::RawWrite(fd, buf, count);
+    const std::size_t most = script_[step_++ % script_.size()];
+    if (most == 0) {
+      ++interrupts;
+      errno = EINTR;
+      return -1;
+    }
+    return FakeSystem::RawWrite(fd, buf, std::min(count, most));
+  }
+
+ private:
+  std::vector<std::size_t> script_;
+  std::size_t step_ = 0;
+};
 
 TEST(EintrTest, WriteAllFinishesPartialAndInterruptedWrites) {
   const std::string line = "ba7816bf8f01cfea  a.txt\n";
@@ -158,22 +140,9 @@ TEST(EintrTest, WriteAllFinishesPartialAndInterruptedWrites) {
       {{4096, 0, 1}, large},
   };
   for (const auto& c : cases) {
-    FakeSystem system;
-    std::size_t step = 0;
-    int interrupts = 0;
-    std::string written;
-    system.write = [&](int fd, const void* buf, std::size_t count) -> ssize_t {
-      if (fd != STDOUT_FILENO) return system.PassWrite(fd, buf, count);
-      const std::size_t most = c.script[step++ % c.script.size()];
-      if (most == 0) {
-        ++interrupts;
-        errno = EINTR;
-        return -1;
-      }
-      const std::size_t n = std::min(count, most);
-      written.append(static_cast<const char*>(buf), n);
-      return static_cast<ssize_t>(n);
-    };
+    ScriptedWrites system(c.script);
+    std::string& written = system.stdout_text;
+    const int& interrupts = system.interrupts;
     const std::string label = "case " + std::to_string(&c - cases);
     EXPECT_EQ(WriteAll(system, STDOUT_FILENO, c.unit), 0) << label;
     EXPECT_TRUE(written == c.unit) << label;

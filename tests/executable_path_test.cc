@@ -36,33 +36,55 @@ TEST(ExecutablePathTest, DeletedMarkerDroppedUnlessSuchAnEntryExists) {
     EXPECT_EQ(ExecutablePath(system), c.path) << c.recorded;
   }
   // When the existence of the marked name cannot be told, the path stays.
-  system.lstat = [](const char*, struct stat*) {
-    errno = EACCES;
-    return -1;
-  };
+  class LstatFails : public FakeSystem {
+    int RawLstat(const char*, struct stat*) override {
+      errno = EACCES;
+      return -1;
+    }
+  } unexaminable;
   const std::string marked = dir.Path("gone/md5sum (deleted)");
-  system.executable_path = marked;
-  EXPECT_EQ(ExecutablePath(system), marked);
+  unexaminable.executable_path = marked;
+  EXPECT_EQ(ExecutablePath(unexaminable), marked);
 }
 
 TEST(ExecutablePathTest, PathsNearAndPastFourKibibytesAreReadWhole) {
   for (const std::size_t length : {4095, 4096, 4097, 8192, 9000}) {
     std::string recorded(length, 'd');
     recorded[0] = '/';
-    FakeSystem system;
-    int queries = 0;
     // As readlink does: at most `size` bytes, no terminating NUL.
-    system.readlink = [&](const char*, char* buf, std::size_t size) {
-      ++queries;
-      const std::size_t n = std::min(size, recorded.size());
-      std::memcpy(buf, recorded.data(), n);
-      return static_cast<ssize_t>(n);
-    };
+    class CountedReadlink : public FakeSystem {
+     public:
+      int queries = 0;
+
+     protected:
+      ssize_t RawReadlink(const char* path, char* buf, std::size_t size) override {
+        ++queries;
+        return FakeSystem::RawReadlink(path, buf, size);
+      }
+    } system;
+    system.executable_path = recorded;
     EXPECT_EQ(ExecutablePath(system), recorded) << length;
-    EXPECT_EQ(queries, length < 4096 ? 1 : length < 8192 ? 2 : 3) << length;
+    EXPECT_EQ(system.queries, length < 4096 ? 1 : length < 8192 ? 2 : 3) << length;
   }
 }
 #endif
+
+// Answers every sysctl call through `answer`.
+class AnsweringSysctl : public FakeSystem {
+ public:
+  using Answer =
+      std::function<int(const int* name, unsigned name_length, void* old, std::size_t* old_length)>;
+  explicit AnsweringSysctl(Answer answer) : answer_(std::move(answer)) {}
+
+ protected:
+  int RawSysctl(const int* name, unsigned name_length, void* old,
+                std::size_t* old_length) override {
+    return answer_(name, name_length, old, old_length);
+  }
+
+ private:
+  Answer answer_;
+};
 
 // The BSDs' two-call protocol, on every system.  `Answer` stands for the
 // system: it sees each call and decides what it returns.
@@ -126,13 +148,13 @@ TEST(ExecutablePathTest, BsdQueriesTakeThePathWithoutItsNulAndNothingElse) {
     const std::vector<int> name =
         netbsd ? std::vector<int>{1, 48, -1, 5} : std::vector<int>{1, 14, 12, -1};
     for (const auto& c : cases) {
-      FakeSystem system;
       std::vector<SysctlCall> calls;
-      system.sysctl = [&](const int* asked, unsigned length, void* old, std::size_t* old_length) {
-        EXPECT_EQ(std::vector<int>(asked, asked + length), name) << c.what;
-        calls.push_back({old != nullptr, old != nullptr ? *old_length : 0});
-        return c.answer(calls.back(), static_cast<char*>(old), old_length);
-      };
+      AnsweringSysctl system(
+          [&](const int* asked, unsigned length, void* old, std::size_t* old_length) {
+            EXPECT_EQ(std::vector<int>(asked, asked + length), name) << c.what;
+            calls.push_back({old != nullptr, old != nullptr ? *old_length : 0});
+            return c.answer(calls.back(), static_cast<char*>(old), old_length);
+          });
       EXPECT_EQ(ExecutablePath(system, query), c.path) << c.what << (netbsd ? " (NetBSD)" : "");
       ASSERT_FALSE(calls.empty()) << c.what;
       EXPECT_FALSE(calls[0].with_buffer) << c.what;  // the length first

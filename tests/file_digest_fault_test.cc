@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "commands/message_digest.h"
 #include "digesting/file_digest.h"
+#include "digesting/message_digest.h"
 #include "expected_output.h"
 #include "fake_system.h"
 #include "run/run.h"
@@ -26,44 +26,60 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-// Faults aimed at one path: an action before its first open, and a hook
-// before each read of it (numbered from 1) that may change the file or
-// return an errno to fail that read with.
-class InProcessFaultsTest : public ::testing::Test {
- protected:
-  InProcessFaultsTest() {
-    system_.open = [this](const char* path, int flags) {
-      const bool target = path == target_;
-      if (target && before_open_) std::exchange(before_open_, nullptr)();
-      const int fd = system_.PassOpen(path, flags);
-      if (target && fd >= 0) target_fd_ = fd;
-      return fd;
-    };
-    system_.read = [this](int fd, void* buf, std::size_t count) -> ssize_t {
-      if (fd != target_fd_) return system_.PassRead(fd, buf, count);
-      if (before_read_) {
-        if (const int error = before_read_(++reads_)) {
-          errno = error;
-          return -1;
-        }
-      }
-      const ssize_t n = system_.PassRead(fd, buf, count);
-      if (n > 0) bytes_read_.append(static_cast<const char*>(buf), static_cast<std::size_t>(n));
-      return n;
-    };
-    system_.close = [this](int fd) {
-      if (fd == target_fd_) target_fd_ = -1;
-      return system_.PassClose(fd);
-    };
+// A system with faults aimed at one path: an action before its first open,
+// and a hook before each read of it (numbered from 1) that may change the
+// file or return an errno to fail that read with.
+class TargetedSystem : public FakeSystem {
+ public:
+  std::string target;
+  int target_fd = -1;
+  std::function<void()> before_open;
+  std::function<int(int read_number)> before_read;
+  bool shown_as_directory = false;  // its status query says it is a directory
+  int reads = 0;
+  std::string bytes_read;  // what the reads of the target returned
+
+  void Close(int fd) override {
+    if (fd == target_fd) target_fd = -1;
+    RealSystem::Close(fd);
   }
 
+ protected:
+  int RawOpen(const char* path, int flags) override {
+    const bool targeted = path == target;
+    if (targeted && before_open) std::exchange(before_open, nullptr)();
+    const int fd = RealSystem::RawOpen(path, flags);
+    if (targeted && fd >= 0) target_fd = fd;
+    return fd;
+  }
+  ssize_t RawRead(int fd, void* buf, std::size_t count) override {
+    if (fd != target_fd) return RealSystem::RawRead(fd, buf, count);
+    if (before_read) {
+      if (const int error = before_read(++reads)) {
+        errno = error;
+        return -1;
+      }
+    }
+    const ssize_t n = RealSystem::RawRead(fd, buf, count);
+    if (n > 0) bytes_read.append(static_cast<const char*>(buf), static_cast<std::size_t>(n));
+    return n;
+  }
+  int RawFstat(int fd, struct stat* st) override {
+    const int result = RealSystem::RawFstat(fd, st);
+    if (fd == target_fd && shown_as_directory) st->st_mode = S_IFDIR | 0755;
+    return result;
+  }
+};
+
+class InProcessFaultsTest : public ::testing::Test {
+ protected:
   // A whole digesting run as the program does it; the test binary's own name
   // is no command name, so the first operand chooses SHA-256.
   std::string RunDigesting(const std::string& target, const Names& operands) {
-    target_ = target;
-    target_fd_ = -1;
-    reads_ = 0;
-    bytes_read_.clear();
+    system_.target = target;
+    system_.target_fd = -1;
+    system_.reads = 0;
+    system_.bytes_read.clear();
     system_.stdout_text.clear();
     ParsedOptions options;
     options.operands = {"sha256sum"};
@@ -73,13 +89,7 @@ class InProcessFaultsTest : public ::testing::Test {
     return system_.stdout_text;
   }
 
-  FakeSystem system_;
-  std::string target_;
-  int target_fd_ = -1;
-  std::function<void()> before_open_;
-  std::function<int(int read_number)> before_read_;
-  int reads_ = 0;
-  std::string bytes_read_;  // what the reads of the target returned
+  TargetedSystem system_;
 };
 
 TEST_F(InProcessFaultsTest, FileChangingSizeWhileReadGetsTheDigestOfTheBytesRead) {
@@ -105,7 +115,7 @@ TEST_F(InProcessFaultsTest, FileChangingSizeWhileReadGetsTheDigestOfTheBytesRead
   const std::string path = CleanPath(dir.Path("f"));
   for (const auto& c : cases) {
     WriteWholeFile(path, original);
-    before_read_ = [&](int number) {
+    system_.before_read = [&](int number) {
       if (number != c.at) return 0;
       if (c.truncate_to >= 0) {
         EXPECT_EQ(::truncate(path.c_str(), c.truncate_to), 0);
@@ -119,8 +129,8 @@ TEST_F(InProcessFaultsTest, FileChangingSizeWhileReadGetsTheDigestOfTheBytesRead
     const std::string out = RunDigesting(path, {path});
     const std::string label =
         "change before read " + std::to_string(c.at) + " to " + std::to_string(c.truncate_to);
-    EXPECT_EQ(bytes_read_.size(), c.read.size()) << label;
-    EXPECT_TRUE(bytes_read_ == c.read) << label;
+    EXPECT_EQ(system_.bytes_read.size(), c.read.size()) << label;
+    EXPECT_TRUE(system_.bytes_read == c.read) << label;
     EXPECT_EQ(out, expected::LineOf("sha256sum", c.read, path)) << label;
   }
 }
@@ -158,9 +168,9 @@ TEST_F(InProcessFaultsTest, EntryGoneBetweenListingAndOpenGetsNoLine) {
   };
   for (const auto& c : cases) {
     const Layout layout;
-    before_open_ = [&] { c.change(layout); };
+    system_.before_open = [&] { c.change(layout); };
     const std::string out = RunDigesting(layout.Path(c.victim), layout.Operands());
-    EXPECT_FALSE(before_open_) << c.victim << ": the fault was not reached";
+    EXPECT_FALSE(system_.before_open) << c.victim << ": the fault was not reached";
     EXPECT_EQ(out, layout.Lines(c.printed)) << c.victim;
   }
 }
@@ -169,13 +179,9 @@ TEST_F(InProcessFaultsTest, EntryGoneBetweenListingAndOpenGetsNoLine) {
 // content.  Here b is a file that its status query says is a directory.
 TEST_F(InProcessFaultsTest, ADirectoryIsNeverReadEvenWhereItCouldBe) {
   const Layout layout;
-  system_.fstat = [this](int fd, struct stat* st) {
-    const int result = system_.PassFstat(fd, st);
-    if (fd == target_fd_) st->st_mode = S_IFDIR | 0755;
-    return result;
-  };
+  system_.shown_as_directory = true;
   const std::string out = RunDigesting(layout.Path("b"), layout.Operands());
-  EXPECT_EQ(bytes_read_, "");
+  EXPECT_EQ(system_.bytes_read, "");
   EXPECT_EQ(out, layout.Lines({"a", "sub/c", "sub/d", "z"}));
 }
 
@@ -186,9 +192,9 @@ TEST_F(InProcessFaultsTest, ReadErrorInTheMiddleOfAListGetsNoLine) {
   for (int failing : {1, 2, 3, 4}) {
     const Layout layout;
     WriteWholeFile(layout.Path("b"), PatternedBytes(2 * kFileReadSize + kFileReadSize / 2));
-    before_read_ = [failing](int number) { return number == failing ? EIO : 0; };
+    system_.before_read = [failing](int number) { return number == failing ? EIO : 0; };
     const std::string out = RunDigesting(layout.Path("b"), layout.Operands());
-    EXPECT_EQ(reads_, failing) << "read " << failing;
+    EXPECT_EQ(system_.reads, failing) << "read " << failing;
     EXPECT_EQ(out, layout.Lines({"a", "sub/c", "sub/d", "z"})) << "read " << failing;
   }
 }

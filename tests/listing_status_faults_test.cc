@@ -11,10 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "commands/message_digest.h"
+#include "digesting/message_digest.h"
 #include "fake_system.h"
 #include "run/run.h"
 #include "temp_dir.h"
+#include "test_values.h"
 #include "text/path_clean.h"
 
 namespace sumbox::test {
@@ -35,30 +36,33 @@ struct Fault {
 // path each descriptor and directory stream was opened by.
 class FaultySystem : public FakeSystem {
  public:
-  FaultySystem(const Fault& fault, std::string target) : fault_(fault), target_(std::move(target)) {
-    open = [this](const char* path, int flags) {
-      const int fd = PassOpen(path, flags);
-      if (fd >= 0) opened_[fd] = path;
-      return fd;
-    };
-    open_directory = [this](int fd) -> DIR* {
-      if (Fails(Fault::Call::kOpenDirectory, opened_[fd])) return nullptr;
-      DIR* dir = PassOpenDirectory(fd);
-      if (dir != nullptr) streams_[dir] = opened_[fd];
-      return dir;
-    };
-    read_directory = [this](DIR* dir) -> dirent* {
-      return Fails(Fault::Call::kReadDirectory, streams_[dir]) ? nullptr : PassReadDirectory(dir);
-    };
-    fstat = [this](int fd, struct stat* st) {
-      return Fails(Fault::Call::kFstat, opened_[fd]) ? -1 : PassFstat(fd, st);
-    };
-    lstat = [this](const char* path, struct stat* st) {
-      return Fails(Fault::Call::kLstat, path) ? -1 : PassLstat(path, st);
-    };
-  }
+  FaultySystem(const Fault& fault, std::string target)
+      : fault_(fault), target_(std::move(target)) {}
 
   int attempts() const { return attempts_; }
+
+ protected:
+  int RawOpen(const char* path, int flags) override {
+    const int fd = RealSystem::RawOpen(path, flags);
+    if (fd >= 0) opened_[fd] = path;
+    return fd;
+  }
+  DIR* RawOpenDirectory(int fd) override {
+    if (Fails(Fault::Call::kOpenDirectory, opened_[fd])) return nullptr;
+    DIR* dir = RealSystem::RawOpenDirectory(fd);
+    if (dir != nullptr) streams_[dir] = opened_[fd];
+    return dir;
+  }
+  dirent* RawReadDirectory(DIR* dir) override {
+    return Fails(Fault::Call::kReadDirectory, streams_[dir]) ? nullptr
+                                                             : RealSystem::RawReadDirectory(dir);
+  }
+  int RawFstat(int fd, struct stat* st) override {
+    return Fails(Fault::Call::kFstat, opened_[fd]) ? -1 : RealSystem::RawFstat(fd, st);
+  }
+  int RawLstat(const char* path, struct stat* st) override {
+    return Fails(Fault::Call::kLstat, path) ? -1 : RealSystem::RawLstat(path, st);
+  }
 
  private:
   bool Fails(Fault::Call call, const std::string& path) {

@@ -1,4 +1,4 @@
-#include "commands/message_digest.h"
+#include "digesting/message_digest.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +9,7 @@
 #include "commands/command_table.h"
 #include "expected_output.h"
 #include "temp_dir.h"
-#include "unwrapped.h"
+#include "test_values.h"
 
 namespace sumbox::test {
 namespace {

@@ -1,6 +1,8 @@
-#include "digesting/name_pattern.h"
+#include "expansion/name_pattern.h"
 
 #include <gtest/gtest.h>
+
+#include "test_values.h"
 
 namespace sumbox::test {
 namespace {

@@ -1,4 +1,4 @@
-#include "digesting/operand_expansion.h"
+#include "expansion/operand_expansion.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include "fake_system.h"
 #include "scoped_chdir.h"
 #include "temp_dir.h"
+#include "test_values.h"
 
 namespace sumbox::test {
 namespace {
@@ -86,7 +87,7 @@ TEST(ExpandOperandsTest, ExpandsOperandsInOneSortedList) {
       {{"a*[", "b.txt"}, {"b.txt"}},  // only the malformed operand is dropped
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ExpandOperands(system, c.operands)->ToStrings(), c.expected)
+    EXPECT_EQ(ToStrings(*ExpandOperands(system, c.operands)), c.expected)
         << "first operand: '" << c.operands[0] << "'";
   }
 }
@@ -97,15 +98,23 @@ TEST(ExpandOperandsTest, NestingStopsAtTenThousandLevels) {
   ScopedChdir in_dir(dir.path());
   // Every directory opened lists the test's own, so a nesting as deep as the
   // limit can be expanded without a path the system would refuse as too long.
-  FakeSystem system;
-  system.open = [&](const char* path, int flags) {
-    return system.PassOpen(flags & O_DIRECTORY ? dir.path().c_str() : path, flags);
-  };
+  class ListsOneDirectory : public FakeSystem {
+   public:
+    explicit ListsOneDirectory(std::string dir) : dir_(std::move(dir)) {}
+
+   protected:
+    int RawOpen(const char* path, int flags) override {
+      return RealSystem::RawOpen(flags & O_DIRECTORY ? dir_.c_str() : path, flags);
+    }
+
+   private:
+    std::string dir_;
+  } system(dir.path());
   // Components after the first wildcard component: 9999 are expanded...
-  const Paths deepest = ExpandOperands(system, {Starred("/a", 9999)})->ToStrings();
+  const Paths deepest = ToStrings(*ExpandOperands(system, {Starred("/a", 9999)}));
   // ...10000 or more make the operand yield nothing.
   const Paths too_deep =
-      ExpandOperands(system, {Starred("/a", 10000), Starred("/", 100000)})->ToStrings();
+      ToStrings(*ExpandOperands(system, {Starred("/a", 10000), Starred("/", 100000)}));
   std::string expected = "a";
   expected += Repeated("/a", 9999);
   EXPECT_EQ(deepest, Paths{expected});

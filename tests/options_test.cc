@@ -1,4 +1,4 @@
-#include "commands/options.h"
+#include "command_line/options.h"
 
 #include <gtest/gtest.h>
 

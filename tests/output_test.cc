@@ -40,15 +40,19 @@ TEST(WriteAllTest, WaitsForASlowReaderOnANonBlockingPipe) {
 }
 
 TEST(WriteAllTest, AWriteThatTakesNothingFailsAtOnce) {
-  FakeSystem system;
-  int writes = 0;
-  system.write = [&](int, const void*, std::size_t) -> ssize_t {
-    if (++writes == 1) return 0;
-    errno = EBADF;  // a writer that tried again would get this instead
-    return -1;
-  };
+  class TakesNothing : public FakeSystem {
+   public:
+    int writes = 0;
+
+   protected:
+    ssize_t RawWrite(int, const void*, std::size_t) override {
+      if (++writes == 1) return 0;
+      errno = EBADF;  // a writer that tried again would get this instead
+      return -1;
+    }
+  } system;
   EXPECT_EQ(WriteAll(system, STDOUT_FILENO, "abc"), EIO);
-  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(system.writes, 1);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
-#include "digesting/path_list.h"
+#include "expansion/path_list.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "test_values.h"
 
 namespace sumbox::test {
 namespace {
@@ -16,7 +18,7 @@ TEST(PathListTest, SortsByUnsignedBytesPrefixFirstAndDropsRepeats) {
     list.Append(path);
   }
   list.SortAndDropRepeats();
-  EXPECT_EQ(list.ToStrings(), (Paths{".x", "1", "B", "a", "a/b", "ab", "b", "\xc3\xa9"}));
+  EXPECT_EQ(ToStrings(list), (Paths{".x", "1", "B", "a", "a/b", "ab", "b", "\xc3\xa9"}));
 }
 
 TEST(PathListTest, EntriesJoinAsCleaningWouldHaveThem) {
@@ -25,7 +27,7 @@ TEST(PathListTest, EntriesJoinAsCleaningWouldHaveThem) {
   list.AppendEntry("/", "x");
   list.AppendEntry("/a", "x");
   list.AppendEntry("../a", "x");
-  EXPECT_EQ(list.ToStrings(), (Paths{"x", "/x", "/a/x", "../a/x"}));
+  EXPECT_EQ(ToStrings(list), (Paths{"x", "/x", "/a/x", "../a/x"}));
 }
 
 TEST(PathListTest, TruncateDropsTheLastPathsAndTheirBytes) {
@@ -37,12 +39,12 @@ TEST(PathListTest, TruncateDropsTheLastPathsAndTheirBytes) {
   list.Append("after");
   list.Append("more");
   other.Append("more");
-  EXPECT_EQ(list.ToStrings(), (Paths{"kept", "after", "more"}));
+  EXPECT_EQ(ToStrings(list), (Paths{"kept", "after", "more"}));
   EXPECT_STREQ(list[1], "after");
   list.Truncate(7);  // beyond the end: nothing to drop
   EXPECT_EQ(list.size(), 3u);
   list.Swap(other);
-  EXPECT_EQ(list.ToStrings(), Paths{"more"});
+  EXPECT_EQ(ToStrings(list), Paths{"more"});
   list.Clear();
   EXPECT_TRUE(list.empty());
 }

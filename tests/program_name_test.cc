@@ -13,6 +13,31 @@
 namespace sumbox::test {
 namespace {
 
+// Without a recorded executable path, both queries fail with `error`.
+class NoRecordSystem : public FakeSystem {
+ public:
+  explicit NoRecordSystem(int error) : error_(error) {}
+
+ protected:
+  ssize_t RawReadlink(const char* path, char* buf, std::size_t size) override {
+    if (!executable_path) return Fail();
+    EXPECT_STREQ(path, "/proc/self/exe");
+    return FakeSystem::RawReadlink(path, buf, size);
+  }
+  int RawSysctl(const int* name, unsigned name_length, void* old,
+                std::size_t* old_length) override {
+    if (!executable_path) return Fail();
+    return FakeSystem::RawSysctl(name, name_length, old, old_length);
+  }
+
+ private:
+  int Fail() const {
+    errno = error_;
+    return -1;
+  }
+  int error_;
+};
+
 TEST(ProgramNameTest, BaseNameWithoutExtension) {
   const struct {
     const char* path;
@@ -52,21 +77,8 @@ TEST(ReadProgramNameTest, ArgvZeroStandsInOnlyWhenTheSystemCannotTell) {
   for (const auto query : {ExecutablePathQuery::kProcSelfExe, ExecutablePathQuery::kNetBsdSysctl,
                            ExecutablePathQuery::kFreeBsdSysctl}) {
     for (const auto& c : cases) {
-      FakeSystem system;
+      NoRecordSystem system(c.error);
       system.executable_path = c.recorded;
-      const auto fail = [&c] {
-        errno = c.error;
-        return -1;
-      };
-      system.readlink = [&](const char* path, char* buf, std::size_t size) -> ssize_t {
-        if (!c.recorded) return fail();
-        EXPECT_STREQ(path, "/proc/self/exe");
-        const std::size_t n = std::min(size, c.recorded->size());
-        c.recorded->copy(buf, n);
-        return static_cast<ssize_t>(n);
-      };
-      if (!c.recorded)
-        system.sysctl = [&](const int*, unsigned, void*, std::size_t*) { return fail(); };
       EXPECT_EQ(ReadProgramName(system, c.invoked_as, query), c.name)
           << c.invoked_as << ", query " << static_cast<int>(query);
     }

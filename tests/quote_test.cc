@@ -1,4 +1,4 @@
-#include "commands/quote.h"
+#include "command_line/quote.h"
 
 #include <gtest/gtest.h>
 

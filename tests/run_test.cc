@@ -47,18 +47,67 @@ TEST(RunTest, OptionsDecideTheStatusBeforeAnyMode) {
   }
 }
 
-// Standard output fails with `error` from its `fail_from`-th write on.
-void FailStdoutFrom(FakeSystem& system, int fail_from, int error) {
-  system.write = [&system, fail_from, error, writes = 0](int fd, const void* buf,
-                                                         std::size_t count) mutable -> ssize_t {
-    if (fd != STDOUT_FILENO) return system.PassWrite(fd, buf, count);
-    if (++writes >= fail_from) {
-      errno = error;
+// The faults this file's runs meet, each off until a test sets it.
+class RunSystem : public FakeSystem {
+ public:
+  // Standard output fails with `stdout_error` from its `fail_from`-th write on.
+  int fail_from = 0;
+  int stdout_error = 0;
+  int stdout_writes = 0;
+  // The open of `failing_open` fails with `open_error`.
+  std::string failing_open;
+  int open_error = 0;
+  int opens = 0;
+  // Links fail with `link_error`, or succeed without being made when it is 0.
+  int link_error = 0;
+  int links = 0;
+  bool executable_known = true;  // false: the executable-path query fails
+  bool dot_examinable = true;
+  bool cwd_known = true;
+  int cwd_queries = 0;
+
+ protected:
+  ssize_t RawWrite(int fd, const void* buf, std::size_t count) override {
+    if (fd == STDOUT_FILENO && fail_from > 0 && ++stdout_writes >= fail_from) {
+      errno = stdout_error;
       return -1;
     }
-    return system.PassWrite(fd, buf, count);
-  };
-}
+    return FakeSystem::RawWrite(fd, buf, count);
+  }
+  int RawOpen(const char* path, int flags) override {
+    ++opens;
+    if (open_error != 0 && path == failing_open) {
+      errno = open_error;
+      return -1;
+    }
+    return RealSystem::RawOpen(path, flags);
+  }
+  int RawLink(const char*, const char*) override {
+    ++links;
+    errno = link_error;
+    return link_error != 0 ? -1 : 0;
+  }
+  int RawStat(const char* path, struct stat* st) override {
+    if (!dot_examinable && std::string_view(path) == ".") {
+      errno = EACCES;
+      return -1;
+    }
+    return RealSystem::RawStat(path, st);
+  }
+  ssize_t RawReadlink(const char* path, char* buf, std::size_t size) override {
+    if (!executable_known) {
+      errno = ENOENT;
+      return -1;
+    }
+    return FakeSystem::RawReadlink(path, buf, size);
+  }
+  char* RawGetcwd(char* buf, std::size_t size) override {
+    ++cwd_queries;
+    if (cwd_known) return RealSystem::RawGetcwd(buf, size);
+    errno = EACCES;
+    return nullptr;
+  }
+};
 
 TEST(RunTest, AFailedWriteStopsTheRunAndSaysHowItEnds) {
   TempDir dir;
@@ -74,18 +123,14 @@ TEST(RunTest, AFailedWriteStopsTheRunAndSaysHowItEnds) {
       {EIO, RunEnding::Exit(1), "write error: Input/output error\n"},
   };
   for (const auto& c : cases) {
-    FakeSystem system;
+    RunSystem system;
     system.executable_path = "/x/sha256sum";
-    int opens = 0;
-    system.open = [&](const char* path, int flags) {
-      ++opens;
-      return system.PassOpen(path, flags);
-    };
-    FailStdoutFrom(system, 2, c.error);
+    system.fail_from = 2;
+    system.stdout_error = c.error;
     EXPECT_EQ(RunWith(system, {"sha256sum", operand.c_str()}), c.ending) << c.error;
     EXPECT_EQ(system.stderr_text, c.err);
     // The directory listing, a and b: c is never opened once b's line failed.
-    EXPECT_EQ(opens, 3) << c.error;
+    EXPECT_EQ(system.opens, 3) << c.error;
     EXPECT_EQ(system.stdout_text.substr(64), "  " + dir.Path("a") + "\n");
   }
 }
@@ -109,13 +154,10 @@ TEST(RunTest, RunningOutOfDescriptorsOrMemoryEndsTheRun) {
       {EACCES, dir.path(), false, ""},
   };
   for (const auto& c : cases) {
-    FakeSystem system;
+    RunSystem system;
     system.executable_path = "/x/sha256sum";
-    system.open = [&](const char* path, int flags) {
-      if (path != c.failing) return system.PassOpen(path, flags);
-      errno = c.error;
-      return -1;
-    };
+    system.failing_open = c.failing;
+    system.open_error = c.error;
     const std::string label = c.failing + " " + std::strerror(c.error);
     EXPECT_EQ(RunWith(system, {"sha256sum", operand.c_str()}), RunEnding::Exit(c.fatal ? 1 : 0))
         << label;
@@ -135,18 +177,14 @@ TEST(RunTest, RunningOutOfDescriptorsOrMemoryEndsTheRun) {
 TEST(RunTest, InstallerStopsLinkingWhenAReportCannotBeWritten) {
   TempDir dir;
   dir.MakeDir("bin");
-  FakeSystem system;
+  RunSystem system;
   system.executable_path = dir.Path("sumbox");
-  int links = 0;
-  system.link = [&](const char*, const char*) {
-    ++links;
-    errno = EEXIST;
-    return -1;
-  };
-  FailStdoutFrom(system, 3, ENOSPC);
+  system.link_error = EEXIST;
+  system.fail_from = 3;
+  system.stdout_error = ENOSPC;
   const std::string bin = dir.Path("bin");
   EXPECT_EQ(RunWith(system, {"sumbox", "-install", bin.c_str()}), RunEnding::Exit(1));
-  EXPECT_EQ(links, 3);
+  EXPECT_EQ(system.links, 3);
   EXPECT_EQ(system.stderr_text, "write error: No space left on device\n");
 }
 
@@ -170,56 +208,27 @@ TEST(RunTest, InstallerThatCanMakeNoAttemptSaysWhyAndFails) {
       {dir.Path("sumbox"), true, "bin", "the current directory is unknown", 0, dir.path(), false},
   };
   for (const auto& c : cases) {
-    FakeSystem system;
+    RunSystem system;
     if (!c.pwd.empty()) system.environment["PWD"] = c.pwd;
-    system.stat = [&](const char* path, struct stat* st) {
-      if (!c.dot_examinable && std::string_view(path) == ".") {
-        errno = EACCES;
-        return -1;
-      }
-      return system.PassStat(path, st);
-    };
-    system.readlink = [&](const char*, char* buf, std::size_t size) -> ssize_t {
-      if (!c.executable) {
-        errno = ENOENT;
-        return -1;
-      }
-      const std::size_t n = std::min(size, c.executable->size());
-      c.executable->copy(buf, n);
-      return static_cast<ssize_t>(n);
-    };
-    int cwd_queries = 0;
-    system.getcwd = [&](char* buf, std::size_t size) -> char* {
-      ++cwd_queries;
-      if (c.cwd_known) return system.PassGetcwd(buf, size);
-      errno = EACCES;
-      return nullptr;
-    };
-    int links = 0;
-    system.link = [&](const char*, const char*) {
-      ++links;
-      return 0;
-    };
+    system.executable_known = c.executable.has_value();
+    if (c.executable) system.executable_path = *c.executable;
+    system.dot_examinable = c.dot_examinable;
+    system.cwd_known = c.cwd_known;
     EXPECT_EQ(RunWith(system, {"sumbox", "-install", c.arg.c_str()}), RunEnding::Exit(1)) << c.arg;
     EXPECT_EQ(system.stderr_text,
               "cannot make the command links in " + c.arg + ": " + c.reason + "\n");
     EXPECT_EQ(system.stdout_text, "");
-    EXPECT_EQ(links, 0);
-    EXPECT_EQ(cwd_queries, c.cwd_queries) << c.arg;
+    EXPECT_EQ(system.links, 0);
+    EXPECT_EQ(system.cwd_queries, c.cwd_queries) << c.arg;
   }
 }
 
 TEST(RunTest, BannerStopsAtTheFirstLineThatCannotBeWritten) {
-  FakeSystem system;
-  int writes = 0;
-  system.write = [&](int fd, const void* buf, std::size_t count) -> ssize_t {
-    if (fd != STDOUT_FILENO) return system.PassWrite(fd, buf, count);
-    ++writes;
-    errno = EPIPE;
-    return -1;
-  };
+  RunSystem system;
+  system.fail_from = 1;
+  system.stdout_error = EPIPE;
   EXPECT_EQ(RunWith(system, {"md5sum", "-author"}), RunEnding::Sigpipe());
-  EXPECT_EQ(writes, 1);
+  EXPECT_EQ(system.stdout_writes, 1);
 }
 
 }  // namespace

@@ -24,13 +24,34 @@ struct ReadStep {
   int error = 0;
 };
 
-// Waiting on a descriptor fails.
-class PollFailingSystem : public FakeSystem {
+// Standard input answers `reads` in order, then its end; waiting on it
+// fails.
+class ScriptedInput : public FakeSystem {
+ public:
+  explicit ScriptedInput(std::deque<ReadStep> reads) : reads_(std::move(reads)) {}
+
  protected:
+  ssize_t RawRead(int fd, void* buf, std::size_t count) override {
+    if (fd != STDIN_FILENO || reads_.empty()) return 0;
+    ReadStep& step = reads_.front();
+    if (step.error != 0) {
+      errno = step.error;
+      reads_.pop_front();
+      return -1;
+    }
+    const std::size_t n = std::min(count, step.data.size());
+    std::memcpy(buf, step.data.data(), n);
+    step.data.erase(0, n);
+    if (step.data.empty()) reads_.pop_front();
+    return static_cast<ssize_t>(n);
+  }
   int RawPoll(pollfd*, nfds_t, int) override {
     errno = ENOMEM;
     return -1;
   }
+
+ private:
+  std::deque<ReadStep> reads_;
 };
 
 TEST(StdinDigestTest, PrintsTheDigestOfAllReadUnlessAReadFails) {
@@ -48,22 +69,7 @@ TEST(StdinDigestTest, PrintsTheDigestOfAllReadUnlessAReadFails) {
       {{{"abc"}, {"", EAGAIN}, {"def"}}, ""},
   };
   for (const auto& c : cases) {
-    std::deque<ReadStep> reads = c.reads;
-    PollFailingSystem system;
-    system.read = [&](int fd, void* buf, std::size_t count) -> ssize_t {
-      if (fd != STDIN_FILENO || reads.empty()) return 0;
-      ReadStep& step = reads.front();
-      if (step.error != 0) {
-        errno = step.error;
-        reads.pop_front();
-        return -1;
-      }
-      const std::size_t n = std::min(count, step.data.size());
-      std::memcpy(buf, step.data.data(), n);
-      step.data.erase(0, n);
-      if (step.data.empty()) reads.pop_front();
-      return static_cast<ssize_t>(n);
-    };
+    ScriptedInput system(c.reads);
     Output out(system);
     EXPECT_TRUE(PrintStandardInputDigest(system, out, Algorithm::kSha256).ok());
     EXPECT_EQ(system.stdout_text, c.out) << "case " << (&c - cases);

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "commands/message_digest.h"
 #include "digesting/digest_sink.h"
+#include "digesting/message_digest.h"
 #include "digesting/white_space.h"
-#include "unwrapped.h"
+#include "test_values.h"
 
 namespace sumbox::test {
 namespace {

@@ -14,18 +14,18 @@ namespace sumbox::test {
 namespace {
 
 TEST(SystemTest, AFailureThatSetsNoErrorNumberStillCarriesOne) {
-  FakeSystem system;
-  system.open = [](const char*, int) {
-    errno = 0;
-    return -1;
-  };
-  system.stat = [](const char*, struct stat*) {
-    errno = 0;
-    return -1;
-  };
+  class ForgetsErrno : public FakeSystem {
+    int RawOpen(const char*, int) override {
+      errno = 0;
+      return -1;
+    }
+    int RawStat(const char*, struct stat*) override {
+      errno = 0;
+      return -1;
+    }
+  } system;
   EXPECT_EQ(system.Open("x", O_RDONLY).error, EIO);
-  struct stat st {};
-  EXPECT_EQ(system.Stat("x", &st), EIO);
+  EXPECT_EQ(system.Stat("x").error, EIO);
 }
 
 }  // namespace

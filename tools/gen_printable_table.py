@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes src/commands/printable_table.cc: the sorted code-point ranges that
+"""Writes src/command_line/printable_table.cc: the sorted code-point ranges that
 QuoteValue leaves unescaped.
 
 Printable means general category L*, M*, N*, P* or S*, or U+0020.  Controls
@@ -15,7 +15,7 @@ import os
 import sys
 import unicodedata
 
-OUTPUT = os.path.join("src", "commands", "printable_table.cc")
+OUTPUT = os.path.join("src", "command_line", "printable_table.cc")
 PRINTABLE_CATEGORIES = ("L", "M", "N", "P", "S")
 PER_LINE = 4
 
@@ -45,7 +45,7 @@ def render(table):
         % unicodedata.unidata_version,
         "// Code points that print as themselves: general categories L, M, N, P and S,",
         "// and U+0020.",
-        '#include "commands/printable_table.h"',
+        '#include "command_line/printable_table.h"',
         "",
         "namespace sumbox {",
         "",

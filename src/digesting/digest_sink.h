@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "commands/command_table.h"
-#include "commands/message_digest.h"
+#include "digesting/message_digest.h"
 #include "digesting/trim_sink.h"
 
 namespace sumbox {

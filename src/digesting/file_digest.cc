@@ -22,10 +22,10 @@ bool DigestDescriptor(System& system, int fd, Digest& digest) {
   static char buffer[kFileReadSize];
   digest.Reset();
   for (;;) {
-    const CallResult<ssize_t> read = system.Read(fd, buffer, sizeof buffer);
+    const CallResult<std::size_t> read = system.Read(fd, buffer, sizeof buffer);
     if (!read.ok()) return false;
     if (read.value == 0) return true;
-    digest.Write(buffer, static_cast<std::size_t>(read.value));
+    digest.Write(buffer, read.value);
   }
 }
 
@@ -38,12 +38,13 @@ Status PrintFileDigest(System& system, Output& out, Digest& digest, const char* 
     return {};
   }
   const int fd = opened.value;
-  struct stat st;
-  if (const int error = system.Fstat(fd, &st); error != 0 || S_ISDIR(st.st_mode)) {
+  const CallResult<struct stat> status = system.Fstat(fd);
+  if (!status.ok() || S_ISDIR(status.value.st_mode)) {
     system.Close(fd);
-    if (IsResourceExhaustion(error)) return CannotExamine(path, error);
+    if (IsResourceExhaustion(status.error)) return CannotExamine(path, status.error);
     return {};
   }
+  const struct stat& st = status.value;
 #ifdef POSIX_FADV_SEQUENTIAL
   // Advice only: larger read-ahead for large files not yet cached.
   if (S_ISREG(st.st_mode) && st.st_size > kAdviseFrom) {
@@ -65,6 +66,15 @@ Status PrintFileDigest(System& system, Output& out, Digest& digest, const char* 
   line += shown;
   line += '\n';
   return out.PrintUnit(line);
+}
+
+Status PrintFileDigests(System& system, Output& out, Algorithm algorithm, const PathList& paths) {
+  if (paths.empty()) return {};
+  Digest digest(algorithm);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (Status status = PrintFileDigest(system, out, digest, paths[i]); !status.ok()) return status;
+  }
+  return {};
 }
 
 }  // namespace sumbox

@@ -4,9 +4,10 @@
 
 #include <cstddef>
 
-#include "commands/message_digest.h"
+#include "digesting/message_digest.h"
+#include "expansion/path_list.h"
+#include "status/status.h"
 #include "system/output.h"
-#include "system/status.h"
 #include "system/system.h"
 
 namespace sumbox {
@@ -21,6 +22,10 @@ inline constexpr std::size_t kFileReadSize = 8192;
 // be opened or examined for want of descriptors or memory, or the digest
 // failed.
 Status PrintFileDigest(System& system, Output& out, Digest& digest, const char* path);
+
+// PrintFileDigest for each of `paths` in turn, with one digest state for all;
+// stops at the first failure.
+Status PrintFileDigests(System& system, Output& out, Algorithm algorithm, const PathList& paths);
 
 }  // namespace sumbox
 

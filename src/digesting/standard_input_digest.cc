@@ -2,13 +2,11 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <string>
 
-#include "commands/message_digest.h"
 #include "digesting/digest_sink.h"
+#include "digesting/message_digest.h"
 #include "digesting/stream_trimmer.h"
-#include "system/readiness.h"
 
 namespace sumbox {
 namespace {
@@ -28,16 +26,11 @@ Status PrintStandardInputDigest(System& system, Output& out, Algorithm algorithm
   DigestSink digest(algorithm);
   StreamTrimmer trimmer(digest);
   for (;;) {
-    const CallResult<ssize_t> read = system.Read(STDIN_FILENO, g_buffer, kReadSize);
-    // A caller may hand over a non-blocking descriptor: no data yet is not
-    // the end of the input.
-    if ((read.error == EAGAIN || read.error == EWOULDBLOCK) &&
-        WaitUntilReadable(system, STDIN_FILENO))
-      continue;
+    const CallResult<std::size_t> read = system.Read(STDIN_FILENO, g_buffer, kReadSize);
     // After a read error the digest would be of part of the input: print none.
     if (!read.ok()) return {};
     if (read.value == 0) break;
-    trimmer.Feed(std::string_view(g_buffer, static_cast<std::size_t>(read.value)));
+    trimmer.Feed(std::string_view(g_buffer, read.value));
   }
   trimmer.Finish();
   Expected<std::string> bytes = digest.Finish();

@@ -3,8 +3,8 @@
 #define SUMBOX_DIGESTING_STANDARD_INPUT_DIGEST_H_
 
 #include "commands/command_table.h"
+#include "status/status.h"
 #include "system/output.h"
-#include "system/status.h"
 #include "system/system.h"
 
 namespace sumbox {

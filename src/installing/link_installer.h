@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "status/status.h"
 #include "system/output.h"
-#include "system/status.h"
 #include "system/system.h"
 
 namespace sumbox {

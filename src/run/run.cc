@@ -3,35 +3,15 @@
 #include <string>
 #include <vector>
 
-#include "commands/command_choice.h"
-#include "commands/message_digest.h"
+#include "banner/maker_banner.h"
+#include "commands/command_table.h"
 #include "commands/program_name.h"
 #include "digesting/file_digest.h"
-#include "digesting/operand_expansion.h"
 #include "digesting/standard_input_digest.h"
+#include "expansion/operand_expansion.h"
 #include "installing/link_installer.h"
-#include "installing/maker_banner.h"
 
 namespace sumbox {
-namespace {
-
-// Digests every path the operands expand to.
-Status PrintFileDigests(System& system, Output& out, Algorithm algorithm,
-                        const std::vector<std::string>& operands) {
-  Expected<PathList> paths = ExpandOperands(system, operands);
-  if (!paths.ok()) return paths.TakeStatus();
-  if (paths->empty()) return {};
-  Digest digest(algorithm);  // one state, reset for each file
-  for (std::size_t i = 0; i < paths->size(); ++i) {
-    if (Status status = PrintFileDigest(system, out, digest, (*paths)[i]); !status.ok()) {
-      return status;
-    }
-  }
-  return {};
-}
-
-}  // namespace
-
 Status RunMode(System& system, Output& out, ParsedOptions options) {
   if (options.author) return PrintMakerBanner(out);
   if (!options.install.empty()) return InstallCommandLinks(system, out, options.install);
@@ -43,7 +23,9 @@ Status RunMode(System& system, Output& out, ParsedOptions options) {
 
   const Algorithm algorithm = choice.command->algorithm;
   if (operands.empty()) return PrintStandardInputDigest(system, out, algorithm);
-  return PrintFileDigests(system, out, algorithm, operands);
+  Expected<PathList> paths = ExpandOperands(system, operands);
+  if (!paths.ok()) return paths.TakeStatus();
+  return PrintFileDigests(system, out, algorithm, *paths);
 }
 
 RunEnding Run(System& system, int argc, const char* const* argv) {

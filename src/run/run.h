@@ -2,9 +2,9 @@
 #ifndef SUMBOX_RUN_RUN_H_
 #define SUMBOX_RUN_RUN_H_
 
-#include "commands/options.h"
+#include "command_line/options.h"
+#include "status/status.h"
 #include "system/output.h"
-#include "system/status.h"
 #include "system/system.h"
 
 namespace sumbox {

@@ -5,7 +5,7 @@
 #include <functional>
 #include <string_view>
 
-#include "system/status.h"
+#include "status/status.h"
 #include "system/system.h"
 
 namespace sumbox {

@@ -35,8 +35,7 @@ static_assert(kCtlKern == CTL_KERN && kFreeBsdProc == KERN_PROC &&
 std::string WithoutDeletedMarker(System& system, std::string path) {
   constexpr std::string_view kMarker = " (deleted)";
   if (path.size() <= kMarker.size() || !std::string_view(path).ends_with(kMarker)) return path;
-  struct stat st {};
-  if (system.Lstat(path.c_str(), &st) != ENOENT) return path;
+  if (system.Lstat(path.c_str()).error != ENOENT) return path;
   path.resize(path.size() - kMarker.size());
   return path;
 }
@@ -44,9 +43,9 @@ std::string WithoutDeletedMarker(System& system, std::string path) {
 std::string ReadProcSelfExe(System& system) {
   std::string buf(PATH_MAX, '\0');
   for (;;) {
-    const CallResult<ssize_t> read = system.Readlink("/proc/self/exe", buf.data(), buf.size());
+    const CallResult<std::size_t> read = system.Readlink("/proc/self/exe", buf.data(), buf.size());
     if (!read.ok()) return {};
-    const auto length = static_cast<std::size_t>(read.value);
+    const std::size_t length = read.value;
     if (length < buf.size()) {
       buf.resize(length);
       return WithoutDeletedMarker(system, std::move(buf));
@@ -63,10 +62,10 @@ std::string ReadProcSelfExe(System& system) {
 std::string AskSysctl(System& system, const int (&name)[4]) {
   constexpr unsigned kNameLength = 4;
   std::size_t length = 0;
-  if (system.Sysctl(name, kNameLength, nullptr, &length) != 0 || length < 2) return {};
+  if (!system.Sysctl(name, kNameLength, nullptr, &length).ok() || length < 2) return {};
   std::string buf(length, '\0');
   std::size_t answered = length;
-  if (system.Sysctl(name, kNameLength, buf.data(), &answered) != 0) return {};
+  if (!system.Sysctl(name, kNameLength, buf.data(), &answered).ok()) return {};
   if (answered < 2 || answered > length || buf[answered - 1] != '\0') return {};
   buf.resize(answered - 1);
   if (buf.find('\0') != std::string::npos) return {};

@@ -6,22 +6,14 @@
 #include <cstring>
 #include <string>
 
-#include "system/readiness.h"
-
 namespace sumbox {
 
 int WriteAll(System& system, int fd, std::string_view data) {
   while (!data.empty()) {
-    const CallResult<ssize_t> written = system.Write(fd, data.data(), data.size());
-    if (written.error == EAGAIN || written.error == EWOULDBLOCK) {
-      // A non-blocking descriptor inherited from the caller: wait for the
-      // reader instead of dropping the rest of the output.
-      if (WaitUntilWritable(system, fd)) continue;
-      return EAGAIN;
-    }
+    const CallResult<std::size_t> written = system.Write(fd, data.data(), data.size());
     if (!written.ok()) return written.error;
     if (written.value == 0) return EIO;  // should not happen for a non-empty write; do not spin
-    data.remove_prefix(static_cast<std::size_t>(written.value));
+    data.remove_prefix(written.value);
   }
   return 0;
 }

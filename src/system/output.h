@@ -9,7 +9,7 @@
 
 #include <string_view>
 
-#include "system/status.h"
+#include "status/status.h"
 #include "system/system.h"
 
 namespace sumbox {

@@ -11,8 +11,13 @@ class RealSystem : public System {
   void Close(int fd) override;
   void CloseDirectory(DIR* dir) override;
   const char* GetEnv(const char* name) override;
-  void IgnoreSignal(int signal) override;
-  void EndBySignal(int signal) override;
+
+  // What only main() asks, so no test replaces it: the disposition of
+  // `signal` set to ignored for the rest of the run.
+  static void IgnoreSignal(int signal);
+  // Ends the process by `signal` with its default action, whatever the
+  // signal's state was at start.  Returns only when it could not.
+  static void EndBySignal(int signal);
 
  protected:
   int RawOpen(const char* path, int flags) override;

@@ -1,11 +1,14 @@
-// Everything sumbox asks of the operating system, behind one interface that
-// the run is handed.  RealSystem (real_system.h) calls the C library; tests
-// derive from it to inject EINTR, EIO, short writes or faked paths.
+// Everything the run asks of the operating system, behind one interface that
+// it is handed.  RealSystem (real_system.h) calls the C library; a test
+// derives from it and overrides the one attempt it injects a fault into.
 //
-// The Raw* calls make one attempt each, with the C library's conventions
-// (-1 or null with errno).  The public calls repeat an attempt that a signal
-// interrupted, so no caller can forget to, and hand back the error number
-// with the result, so no caller reads errno.
+// Each call has two layers.  The Raw* members make one attempt with the C
+// library's conventions (-1 or null with errno, or an error number); they are
+// what a real or a fake system provides.  The public members are the same
+// calls as the run makes them: an attempt that a signal interrupted is made
+// again, a descriptor that whoever opened it left non-blocking is waited on,
+// and the result comes back as a CallResult, so that no caller can forget to
+// repeat a call or read errno.
 #ifndef SUMBOX_SYSTEM_SYSTEM_H_
 #define SUMBOX_SYSTEM_SYSTEM_H_
 
@@ -14,16 +17,15 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
-#include <cerrno>
 #include <cstddef>
 
 namespace sumbox {
 
 // What a call gave: its value, or the error number it failed with (then
-// `value` is the call's failure value, -1 or null).
+// `value` says nothing).
 template <typename T>
 struct [[nodiscard]] CallResult {
-  T value;
+  T value{};
   int error = 0;
   bool ok() const { return error == 0; }
 };
@@ -33,83 +35,44 @@ class System {
   virtual ~System() = default;
 
   // A descriptor.
-  CallResult<int> Open(const char* path, int flags) {
-    return Repeat([&] { return RawOpen(path, flags); }, -1);
-  }
-  // The number of bytes read or written.
-  CallResult<ssize_t> Read(int fd, void* buf, std::size_t count) {
-    return Repeat([&] { return RawRead(fd, buf, count); }, ssize_t{-1});
-  }
-  CallResult<ssize_t> Write(int fd, const void* buf, std::size_t count) {
-    return Repeat([&] { return RawWrite(fd, buf, count); }, ssize_t{-1});
-  }
+  CallResult<int> Open(const char* path, int flags);
+  // The number of bytes read (0 at the end) or written.
+  CallResult<std::size_t> Read(int fd, void* buf, std::size_t count);
+  CallResult<std::size_t> Write(int fd, const void* buf, std::size_t count);
   // Not repeated: after EINTR the descriptor is gone.  Nothing a caller could
-  // do about a failure.
+  // do about a failure, so there is no result.
   virtual void Close(int fd) = 0;
-  // These return 0 or the error number.
-  int Fstat(int fd, struct stat* st) {
-    return Repeat([&] { return RawFstat(fd, st); }, -1).error;
-  }
-  int Stat(const char* path, struct stat* st) {
-    return Repeat([&] { return RawStat(path, st); }, -1).error;
-  }
-  int Lstat(const char* path, struct stat* st) {
-    return Repeat([&] { return RawLstat(path, st); }, -1).error;
-  }
-  int Link(const char* existing, const char* new_path) {
-    return Repeat([&] { return RawLink(existing, new_path); }, -1).error;
-  }
-  int Getcwd(char* buf, std::size_t size) {
-    return Repeat([&] { return RawGetcwd(buf, size); }, static_cast<char*>(nullptr)).error;
-  }
+
+  // The status of an open file, of a path, and of a path without following
+  // a final symbolic link.
+  CallResult<struct stat> Fstat(int fd);
+  CallResult<struct stat> Stat(const char* path);
+  CallResult<struct stat> Lstat(const char* path);
+
+  // A hard link at `new_path` to the file at `existing`; never replaces an
+  // entry.  The value is 0.
+  CallResult<int> Link(const char* existing, const char* new_path);
+  // The current directory's path into `buf`; ERANGE when it does not fit.
+  // The value is `buf`.
+  CallResult<char*> Getcwd(char* buf, std::size_t size);
   // The length of the link's text, which is not NUL-terminated.
-  CallResult<ssize_t> Readlink(const char* path, char* buf, std::size_t size) {
-    return Repeat([&] { return RawReadlink(path, buf, size); }, ssize_t{-1});
-  }
-  // The number of descriptors with events.
-  CallResult<int> Poll(pollfd* fds, nfds_t count, int timeout_ms) {
-    return Repeat([&] { return RawPoll(fds, count, timeout_ms); }, -1);
-  }
-  // Advice on how a file will be read, as posix_fadvise: 0 or an error
-  // number.  Where the system takes no advice, 0.
-  int Fadvise(int fd, off_t offset, off_t len, int advice) {
-    for (;;) {
-      const int result = RawFadvise(fd, offset, len, advice);
-      if (result != EINTR) return result;
-    }
-  }
+  CallResult<std::size_t> Readlink(const char* path, char* buf, std::size_t size);
+  // The BSDs' system information request, as sysctl(3) without a new value;
+  // where the system has none, ENOSYS.  The value is 0.
+  CallResult<int> Sysctl(const int* name, unsigned name_length, void* old, std::size_t* old_length);
+  // Advice on how a file will be read, as posix_fadvise; where the system
+  // takes no advice, success.  The value is 0.
+  CallResult<int> Fadvise(int fd, off_t offset, off_t len, int advice);
 
   // A directory stream over the open directory `fd`, which it takes over;
   // on failure `fd` is still the caller's.
-  CallResult<DIR*> OpenDirectory(int fd) {
-    return Repeat([&] { return RawOpenDirectory(fd); }, static_cast<DIR*>(nullptr));
-  }
-  // The next entry; null both at the end and on failure, which `error` tells
-  // apart (the C library sets errno only for a failure).
-  CallResult<const dirent*> ReadDirectory(DIR* dir) {
-    for (;;) {
-      errno = 0;
-      const dirent* entry = RawReadDirectory(dir);
-      if (entry != nullptr || errno == 0) return {entry, 0};
-      if (errno != EINTR) return {nullptr, errno};
-    }
-  }
+  CallResult<DIR*> OpenDirectory(int fd);
+  // The next entry, or null at the end.
+  CallResult<const dirent*> ReadDirectory(DIR* dir);
   virtual void CloseDirectory(DIR* dir) = 0;
-
-  // The BSDs' system information request, as sysctl(3) without a new value:
-  // 0 or an error number.  Where the system has none, ENOSYS.
-  int Sysctl(const int* name, unsigned name_length, void* old, std::size_t* old_length) {
-    return Repeat([&] { return RawSysctl(name, name_length, old, old_length); }, -1).error;
-  }
 
   // The value of the environment variable `name`, or null.
   virtual const char* GetEnv(const char* name) = 0;
-
-  // Sets the disposition of `signal` to ignored for the rest of the run.
-  virtual void IgnoreSignal(int signal) = 0;
-  // Ends the process by `signal` with its default action, whatever the
-  // signal's state was at start.  Returns only when it could not.
-  virtual void EndBySignal(int signal) = 0;
 
  protected:
   virtual int RawOpen(const char* path, int flags) = 0;
@@ -121,26 +84,19 @@ class System {
   virtual int RawLink(const char* existing, const char* new_path) = 0;
   virtual char* RawGetcwd(char* buf, std::size_t size) = 0;
   virtual ssize_t RawReadlink(const char* path, char* buf, std::size_t size) = 0;
-  virtual int RawPoll(pollfd* fds, nfds_t count, int timeout_ms) = 0;
-  virtual int RawFadvise(int fd, off_t offset, off_t len, int advice) = 0;
-  virtual DIR* RawOpenDirectory(int fd) = 0;
-  virtual dirent* RawReadDirectory(DIR* dir) = 0;
   virtual int RawSysctl(const int* name, unsigned name_length, void* old,
                         std::size_t* old_length) = 0;
+  // As posix_fadvise: 0 or an error number, errno untouched.
+  virtual int RawFadvise(int fd, off_t offset, off_t len, int advice) = 0;
+  virtual DIR* RawOpenDirectory(int fd) = 0;
+  // Null both at the end and on failure; only a failure sets errno.
+  virtual dirent* RawReadDirectory(DIR* dir) = 0;
+  virtual int RawPoll(pollfd* fds, nfds_t count, int timeout_ms) = 0;
 
  private:
-  // Makes `call` again while it fails with EINTR; `failed` is its failure
-  // value.
-  template <typename Call, typename T>
-  static CallResult<T> Repeat(Call call, T failed) {
-    for (;;) {
-      const T result = call();
-      if (result != failed) return {result, 0};
-      // A failure always carries an error number, even from a call that
-      // forgot to set one.
-      if (errno != EINTR) return {result, errno != 0 ? errno : EIO};
-    }
-  }
+  // Blocks until `fd` is ready for `events`; false when it cannot be waited
+  // for.
+  bool WaitFor(int fd, short events);
 };
 
 }  // namespace sumbox

@@ -20,14 +20,18 @@
 #include <string_view>
 #include <vector>
 
-#include "digesting/name_pattern.h"
-#include "digesting/operand_expansion.h"
+#include "expansion/name_pattern.h"
+#include "expansion/operand_expansion.h"
 #include "fuzz_util.h"
 #include "system/real_system.h"
+#include "test_values.h"
 #include "text/path_clean.h"
 
 namespace sumbox::fuzz {
 namespace {
+
+using test::MatchName;
+using test::ToStrings;
 
 std::string fixture_top;
 int fixture_fd = -1;
@@ -129,7 +133,7 @@ void CheckOperand(const std::string& operand, const std::vector<std::string>& pa
 std::vector<std::string> Expand(System& system, const std::vector<std::string>& operands) {
   Expected<PathList> paths = ExpandOperands(system, operands);
   FUZZ_CHECK(paths.ok());
-  return paths->ToStrings();
+  return ToStrings(*paths);
 }
 
 void Check(const std::vector<std::string>& operands) {

@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/options.h"
-#include "commands/quote.h"
+#include "command_line/options.h"
+#include "command_line/quote.h"
 #include "fuzz_util.h"
 
 namespace sumbox::fuzz {

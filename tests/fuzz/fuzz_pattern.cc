@@ -8,11 +8,14 @@
 #include <string_view>
 #include <vector>
 
-#include "digesting/name_pattern.h"
+#include "expansion/name_pattern.h"
 #include "fuzz_util.h"
+#include "test_values.h"
 
 namespace sumbox::fuzz {
 namespace {
+
+using test::MatchName;
 
 constexpr MatchResult kYes = MatchResult::kMatched;
 constexpr MatchResult kNo = MatchResult::kNotMatched;

@@ -14,14 +14,17 @@
 #include <vector>
 
 #include "commands/command_table.h"
-#include "commands/message_digest.h"
 #include "digesting/digest_sink.h"
+#include "digesting/message_digest.h"
 #include "digesting/stream_trimmer.h"
 #include "digesting/white_space.h"
 #include "fuzz_util.h"
+#include "test_values.h"
 
 namespace sumbox::fuzz {
 namespace {
+
+using test::ComputeHexDigest;
 
 // Keeps the exact bytes passed on.
 class RecordingSink : public TrimSink {

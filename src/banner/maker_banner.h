@@ -1,9 +1,9 @@
 // The maker's contact banner.
-#ifndef SUMBOX_INSTALLING_MAKER_BANNER_H_
-#define SUMBOX_INSTALLING_MAKER_BANNER_H_
+#ifndef SUMBOX_BANNER_MAKER_BANNER_H_
+#define SUMBOX_BANNER_MAKER_BANNER_H_
 
+#include "status/status.h"
 #include "system/output.h"
-#include "system/status.h"
 
 namespace sumbox {
 
@@ -13,4 +13,4 @@ Status PrintMakerBanner(Output& out);
 
 }  // namespace sumbox
 
-#endif  // SUMBOX_INSTALLING_MAKER_BANNER_H_
+#endif  // SUMBOX_BANNER_MAKER_BANNER_H_

@@ -1,9 +1,9 @@
-#include "commands/options.h"
+#include "command_line/options.h"
 
 #include <array>
 #include <optional>
 
-#include "commands/quote.h"
+#include "command_line/quote.h"
 
 namespace sumbox {
 

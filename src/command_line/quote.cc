@@ -1,9 +1,9 @@
-#include "commands/quote.h"
+#include "command_line/quote.h"
 
 #include <algorithm>
 #include <span>
 
-#include "commands/printable_table.h"
+#include "command_line/printable_table.h"
 #include "text/utf8.h"
 
 namespace sumbox {

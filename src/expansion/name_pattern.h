@@ -4,8 +4,8 @@
 // The matcher does not backtrack: the pattern is cut into chunks at each "*"
 // outside brackets, and a starred chunk is taken at the first position where
 // it matches (only the last chunk must also reach the end of the name).
-#ifndef SUMBOX_DIGESTING_NAME_PATTERN_H_
-#define SUMBOX_DIGESTING_NAME_PATTERN_H_
+#ifndef SUMBOX_EXPANSION_NAME_PATTERN_H_
+#define SUMBOX_EXPANSION_NAME_PATTERN_H_
 
 #include <cstddef>
 #include <cstdint>
@@ -16,9 +16,13 @@ namespace sumbox {
 
 enum class MatchResult { kMatched, kNotMatched, kMalformed };
 
-// True when `text` holds "*", "?", "[" or a backslash, so that it has to be
-// expanded rather than taken literally.
-bool HasWildcard(std::string_view text);
+// Where `text` first holds "*", "?", "[" or a backslash, the characters that
+// make an operand or a component a pattern to expand rather than a literal
+// path; npos when it holds none.
+std::size_t FindWildcard(std::string_view text);
+inline bool HasWildcard(std::string_view text) {
+  return FindWildcard(text) != std::string_view::npos;
+}
 
 // A pattern parsed once, to be tested against many names.
 class NamePattern {
@@ -60,9 +64,6 @@ class NamePattern {
   std::vector<Range> ranges_;
 };
 
-// One-off test of `name` against `pattern`.
-MatchResult MatchName(std::string_view pattern, std::string_view name);
-
 }  // namespace sumbox
 
-#endif  // SUMBOX_DIGESTING_NAME_PATTERN_H_
+#endif  // SUMBOX_EXPANSION_NAME_PATTERN_H_

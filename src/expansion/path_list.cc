@@ -1,4 +1,4 @@
-#include "digesting/path_list.h"
+#include "expansion/path_list.h"
 
 #include <algorithm>
 #include <cstring>
@@ -44,13 +44,6 @@ void PathList::SortAndDropRepeats() {
   };
   std::sort(starts_.begin(), starts_.end(), less);
   starts_.erase(std::unique(starts_.begin(), starts_.end(), equal), starts_.end());
-}
-
-std::vector<std::string> PathList::ToStrings() const {
-  std::vector<std::string> paths;
-  paths.reserve(size());
-  for (std::size_t i = 0; i < size(); ++i) paths.emplace_back((*this)[i]);
-  return paths;
 }
 
 }  // namespace sumbox

@@ -1,12 +1,12 @@
 // Expansion of operands as path patterns.
-#ifndef SUMBOX_DIGESTING_OPERAND_EXPANSION_H_
-#define SUMBOX_DIGESTING_OPERAND_EXPANSION_H_
+#ifndef SUMBOX_EXPANSION_OPERAND_EXPANSION_H_
+#define SUMBOX_EXPANSION_OPERAND_EXPANSION_H_
 
 #include <string>
 #include <vector>
 
-#include "digesting/path_list.h"
-#include "system/status.h"
+#include "expansion/path_list.h"
+#include "status/status.h"
 #include "system/system.h"
 
 namespace sumbox {
@@ -20,4 +20,4 @@ Expected<PathList> ExpandOperands(System& system, const std::vector<std::string>
 
 }  // namespace sumbox
 
-#endif  // SUMBOX_DIGESTING_OPERAND_EXPANSION_H_
+#endif  // SUMBOX_EXPANSION_OPERAND_EXPANSION_H_

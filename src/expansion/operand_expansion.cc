@@ -1,10 +1,10 @@
-#include "digesting/operand_expansion.h"
+#include "expansion/operand_expansion.h"
 
 #include <sys/stat.h>
 
 #include <string_view>
 
-#include "digesting/name_pattern.h"
+#include "expansion/name_pattern.h"
 #include "system/directory_listing.h"
 #include "text/path_clean.h"
 
@@ -54,8 +54,7 @@ Expected<Expanded> ExpandInDirectory(System& system, const char* dir, std::strin
 // are held once.
 Status ExpandOperand(System& system, const std::string& operand, PathList* out) {
   if (!HasWildcard(operand)) {
-    struct stat st;
-    const int error = system.Lstat(operand.c_str(), &st);
+    const int error = system.Lstat(operand.c_str()).error;
     if (error == 0) out->Append(operand);
     if (IsResourceExhaustion(error)) return CannotExamine(operand, error);
     return {};
@@ -63,7 +62,7 @@ Status ExpandOperand(System& system, const std::string& operand, PathList* out) 
   const std::string_view text = operand;
   // Each "/" after the first wildcard starts one more level.
   std::vector<std::size_t> cuts;
-  for (std::size_t i = text.find('/', text.find_first_of("*?[\\")); i != std::string_view::npos;
+  for (std::size_t i = text.find('/', FindWildcard(text)); i != std::string_view::npos;
        i = text.find('/', i + 1)) {
     if (cuts.size() + 1 >= kNestingLimit) return {};
     cuts.push_back(i);

@@ -1,7 +1,7 @@
 // A list of paths kept end to end in one buffer, each ended by a NUL byte, so
 // that a million of them cost little more than their text.
-#ifndef SUMBOX_DIGESTING_PATH_LIST_H_
-#define SUMBOX_DIGESTING_PATH_LIST_H_
+#ifndef SUMBOX_EXPANSION_PATH_LIST_H_
+#define SUMBOX_EXPANSION_PATH_LIST_H_
 
 #include <cstddef>
 #include <string>
@@ -35,8 +35,6 @@ class PathList {
   // proper prefix first) and keeps one of each run of equal paths.
   void SortAndDropRepeats();
 
-  std::vector<std::string> ToStrings() const;
-
  private:
   std::string bytes_;
   std::vector<std::size_t> starts_;  // where each path begins in bytes_
@@ -44,4 +42,4 @@ class PathList {
 
 }  // namespace sumbox
 
-#endif  // SUMBOX_DIGESTING_PATH_LIST_H_
+#endif  // SUMBOX_EXPANSION_PATH_LIST_H_

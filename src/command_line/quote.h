@@ -9,8 +9,8 @@
 // U+FFFF.  So a C1 control written as valid UTF-8, such as "\xc2\x85", is a
 // character and becomes \u0085, while a lone 0x85 byte becomes \x85.  Hex
 // digits are lowercase.
-#ifndef SUMBOX_COMMANDS_QUOTE_H_
-#define SUMBOX_COMMANDS_QUOTE_H_
+#ifndef SUMBOX_COMMAND_LINE_QUOTE_H_
+#define SUMBOX_COMMAND_LINE_QUOTE_H_
 
 #include <string>
 #include <string_view>
@@ -29,4 +29,4 @@ bool IsPrintable(char32_t code_point);
 
 }  // namespace sumbox
 
-#endif  // SUMBOX_COMMANDS_QUOTE_H_
+#endif  // SUMBOX_COMMAND_LINE_QUOTE_H_

@@ -1,4 +1,4 @@
-#include "system/status.h"
+#include "status/status.h"
 
 #include <cstring>
 

@@ -1,4 +1,4 @@
-#include "digesting/name_pattern.h"
+#include "expansion/name_pattern.h"
 
 #include "text/utf8.h"
 
@@ -24,9 +24,7 @@ bool ParseBracketChar(std::string_view pattern, std::size_t* pos, char32_t* out)
 
 }  // namespace
 
-bool HasWildcard(std::string_view text) {
-  return text.find_first_of("*?[\\") != std::string_view::npos;
-}
+std::size_t FindWildcard(std::string_view text) { return text.find_first_of("*?[\\"); }
 
 NamePattern::NamePattern(std::string_view pattern) {
   std::size_t pos = 0;
@@ -147,10 +145,6 @@ MatchResult NamePattern::Match(std::string_view name) const {
     pos = end;
   }
   return pos == name.size() ? MatchResult::kMatched : MatchResult::kNotMatched;
-}
-
-MatchResult MatchName(std::string_view pattern, std::string_view name) {
-  return NamePattern(pattern).Match(name);
 }
 
 }  // namespace sumbox

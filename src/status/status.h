@@ -1,12 +1,32 @@
-// How failures travel.  A step that can stop the run returns a Status (or an
-// Expected value); its caller hands a failure on unchanged, and Run() turns
-// the last one into the run's ending, which only main() carries out.  Nothing
-// below main() throws, but the allocator.
-#ifndef SUMBOX_SYSTEM_STATUS_H_
-#define SUMBOX_SYSTEM_STATUS_H_
+// How failures travel, the one account of it.
+//
+// A step that can stop the run returns a Status, or an Expected<T> that
+// holds either a value or the failed Status standing in its place.  A failure
+// is one of two kinds: the run ends with status 1 after one line on standard
+// error (Status::Failure: a write error, running out of descriptors or
+// memory, an installer that could make no attempt, libcrypto failing), or
+// the reader of standard output has gone and the run ends by SIGPIPE
+// (Status::ReaderGone).  Each caller hands a failure on unchanged; Run()
+// prints its line and turns it into a RunEnding, and only main() ends the
+// process.
+//
+// What the rules pass over silently (a file that cannot be opened, a
+// directory that cannot be listed) is no failure but a result: an empty
+// answer, Listing::kUnavailable.  System calls give their error number back
+// with their result (CallResult, system/system.h), so nothing reads errno.
+// Nothing below main() throws, but the allocator, whose std::bad_alloc main()
+// catches once.
+//
+// One step keeps its failure instead of returning it: a Digest, which is fed
+// in many writes from places (the trimmer's sinks) that cannot stop the run,
+// keeps libcrypto's first failure and gives it from Finish() in place of the
+// digest.
+#ifndef SUMBOX_STATUS_STATUS_H_
+#define SUMBOX_STATUS_STATUS_H_
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,9 +85,13 @@ class [[nodiscard]] Status {
 template <typename T>
 class [[nodiscard]] Expected {
  public:
-  Expected(T value) : value_(std::move(value)) {}  // NOLINT(google-explicit-constructor)
-  // `failure` must not be ok().
-  Expected(Status failure) : failure_(std::move(failure)) {}  // NOLINT(google-explicit-constructor)
+  Expected(T value) : value_(std::move(value)) {}
+  // Made from a success, it would hold neither a value nor a failure, and
+  // its caller would hand on a success with nothing: that stops the program
+  // at once, in every build.
+  Expected(Status failure) : failure_(std::move(failure)) {
+    if (failure_.ok()) std::abort();
+  }
 
   bool ok() const { return value_.has_value(); }
   T& operator*() { return *value_; }
@@ -98,4 +122,4 @@ Status CannotExamine(std::string_view path, int error);
 
 }  // namespace sumbox
 
-#endif  // SUMBOX_SYSTEM_STATUS_H_
+#endif  // SUMBOX_STATUS_STATUS_H_

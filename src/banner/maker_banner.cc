@@ -1,4 +1,4 @@
-#include "installing/maker_banner.h"
+#include "banner/maker_banner.h"
 
 #include <string_view>
 

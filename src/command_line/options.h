@@ -1,7 +1,7 @@
 // Start-up option parsing.  Pure: it returns what to print instead of
 // printing, so every accepted form and message is tested directly.
-#ifndef SUMBOX_COMMANDS_OPTIONS_H_
-#define SUMBOX_COMMANDS_OPTIONS_H_
+#ifndef SUMBOX_COMMAND_LINE_OPTIONS_H_
+#define SUMBOX_COMMAND_LINE_OPTIONS_H_
 
 #include <string>
 #include <string_view>
@@ -41,4 +41,4 @@ std::string UsageText(std::string_view usage_name);
 
 }  // namespace sumbox
 
-#endif  // SUMBOX_COMMANDS_OPTIONS_H_
+#endif  // SUMBOX_COMMAND_LINE_OPTIONS_H_

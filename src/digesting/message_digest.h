@@ -1,6 +1,6 @@
 // Message digests of the nine algorithms, computed by libcrypto.
-#ifndef SUMBOX_COMMANDS_MESSAGE_DIGEST_H_
-#define SUMBOX_COMMANDS_MESSAGE_DIGEST_H_
+#ifndef SUMBOX_DIGESTING_MESSAGE_DIGEST_H_
+#define SUMBOX_DIGESTING_MESSAGE_DIGEST_H_
 
 #include <cstddef>
 #include <memory>
@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "commands/command_table.h"
-#include "system/status.h"
+#include "status/status.h"
 
 struct evp_md_ctx_st;
 
@@ -23,7 +23,9 @@ Status InitCrypto();
 //
 // libcrypto fails only when it runs out of memory, or is broken.  A state
 // whose making or feeding failed keeps that failure and gives it, in place of
-// a digest, when Finish() is asked: no part-made digest passes for one.
+// a digest, when Finish() is asked: no part-made digest passes for one.  This
+// is the one step that keeps a failure rather than returning it
+// (status/status.h says why).
 class Digest {
  public:
   explicit Digest(Algorithm algorithm);
@@ -31,7 +33,6 @@ class Digest {
   Digest(const Digest&) = delete;
   Digest& operator=(const Digest&) = delete;
 
-  // Appends bytes to the message.
   void Write(const void* data, std::size_t size);
   void Write(std::string_view data) { Write(data.data(), data.size()); }
 
@@ -65,9 +66,6 @@ class Digest {
 // Lowercase hex, two digits a byte, high nibble first.
 std::string HexEncode(std::string_view bytes);
 
-// The hex digest of all of `data`, in one call.
-Expected<std::string> ComputeHexDigest(Algorithm algorithm, std::string_view data);
-
 }  // namespace sumbox
 
-#endif  // SUMBOX_COMMANDS_MESSAGE_DIGEST_H_
+#endif  // SUMBOX_DIGESTING_MESSAGE_DIGEST_H_

@@ -1,4 +1,4 @@
-#include "commands/message_digest.h"
+#include "digesting/message_digest.h"
 
 #include <openssl/crypto.h>
 #include <openssl/err.h>
@@ -117,24 +117,19 @@ Expected<Method> LoadMethod(Algorithm algorithm) {
 }
 
 // Made or fetched once, when first used: a run uses a single algorithm and
-// should not pay for the others.  Null, with the failure in `status`, when
-// libcrypto failed.
-const EVP_MD* MethodFor(Algorithm algorithm, Status* status) {
+// should not pay for the others.
+Expected<const EVP_MD*> MethodFor(Algorithm algorithm) {
   static std::array<Method, kCommands.size()> methods;
   Method& method = methods.at(static_cast<std::size_t>(algorithm));
   if (method == nullptr) {
     // Before anything else of libcrypto's: otherwise its first use
     // initialises it the default way, configuration file and all.
-    *status = InitCrypto();
-    if (!status->ok()) return nullptr;
+    if (Status status = InitCrypto(); !status.ok()) return status;
     Expected<Method> loaded = LoadMethod(algorithm);
-    if (!loaded.ok()) {
-      *status = loaded.TakeStatus();
-      return nullptr;
-    }
+    if (!loaded.ok()) return loaded.TakeStatus();
     method = std::move(*loaded);
   }
-  return method.get();
+  return static_cast<const EVP_MD*>(method.get());
 }
 
 }  // namespace
@@ -154,14 +149,17 @@ Status InitCrypto() {
 void Digest::FreeContext::operator()(evp_md_ctx_st* ctx) const { EVP_MD_CTX_free(ctx); }
 
 Digest::Digest(Algorithm algorithm) : algorithm_(algorithm) {
-  const EVP_MD* md = MethodFor(algorithm, &status_);
-  if (md == nullptr) return;
+  Expected<const EVP_MD*> md = MethodFor(algorithm);
+  if (!md.ok()) {
+    status_ = md.TakeStatus();
+    return;
+  }
   ctx_.reset(EVP_MD_CTX_new());
   if (ctx_ == nullptr) {
     status_ = OutOfMemory();
     return;
   }
-  (void)Check(EVP_DigestInit_ex2(ctx_.get(), md, nullptr));
+  (void)Check(EVP_DigestInit_ex2(ctx_.get(), *md, nullptr));
 }
 
 Digest::~Digest() = default;
@@ -204,14 +202,6 @@ std::string HexEncode(std::string_view bytes) {
     hex[2 * i + 1] = kDigits[byte & 0x0f];
   }
   return hex;
-}
-
-Expected<std::string> ComputeHexDigest(Algorithm algorithm, std::string_view data) {
-  Digest digest(algorithm);
-  digest.Write(data);
-  Expected<std::string> bytes = digest.Finish();
-  if (!bytes.ok()) return bytes.TakeStatus();
-  return HexEncode(*bytes);
 }
 
 }  // namespace sumbox
