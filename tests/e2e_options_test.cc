@@ -13,9 +13,9 @@ namespace {
 
 using expected::Usage;
 
-class OptionsEndToEndTest : public BinaryTest {};
+class OptionsTest : public BinaryTest {};
 
-TEST_F(OptionsEndToEndTest, RejectionsAndHelpGoToStandardError) {
+TEST_F(OptionsTest, RejectionsAndHelpGoToStandardError) {
   const struct {
     std::vector<std::string> args;
     std::string message;  // before the usage text
@@ -36,7 +36,7 @@ TEST_F(OptionsEndToEndTest, RejectionsAndHelpGoToStandardError) {
   }
 }
 
-TEST_F(OptionsEndToEndTest, UsageHeaderShowsArgvZeroAsPassed) {
+TEST_F(OptionsTest, UsageHeaderShowsArgvZeroAsPassed) {
   for (const std::string argv0 : {"checksum tool", ""}) {
     Invocation command = As("md5sum");
     command.argv = {argv0, "-h"};
@@ -47,7 +47,7 @@ TEST_F(OptionsEndToEndTest, UsageHeaderShowsArgvZeroAsPassed) {
   }
 }
 
-TEST_F(OptionsEndToEndTest, EmptyArgumentVectorIsARunWithoutArguments) {
+TEST_F(OptionsTest, EmptyArgumentVectorIsARunWithoutArguments) {
   // The command name still comes from the executable; no operands, so
   // standard input is digested.
   Invocation command = As("md5sum");

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -16,11 +17,10 @@
 
 #include "binary_runner.h"
 #include "expected_output.h"
+#include "system_call_faults.h"
 
 namespace sumbox::test {
 namespace {
-
-using Names = std::vector<std::string>;
 
 // The machine an ELF file is built for (its e_machine field), or -1.
 int ElfMachine(const std::string& path) {
@@ -34,6 +34,28 @@ int ElfMachine(const std::string& path) {
     return -1;
   const bool little_endian = header[5] == 1;
   return little_endian ? header[18] | header[19] << 8 : header[18] << 8 | header[19];
+}
+
+// The name strace knows an error number by.
+std::string ErrorName(int error) {
+  switch (error) {
+    case EIO:
+      return "EIO";
+    case EBADF:
+      return "EBADF";
+    case EOVERFLOW:
+      return "EOVERFLOW";
+    case ENOMEM:
+      return "ENOMEM";
+    case EINTR:
+      return "EINTR";
+    case EACCES:
+      return "EACCES";
+    case ENOSPC:
+      return "ENOSPC";
+  }
+  ADD_FAILURE() << "no strace name for error " << error;
+  return std::to_string(error);
 }
 
 // The strace program on PATH, or "".
@@ -55,7 +77,7 @@ class SystemCallFaultsTest : public BinaryTest {
   // aimed at the calls on `target`, standard output going to out_path_.
   Result Traced(Invocation command, const std::string& inject, const std::string& target) {
     command.argv.insert(command.argv.begin(),
-                        {strace_, "-f", "-qq", "-o", "/dev/null", "-P", target, "-e", inject});
+                        {strace_, "-f", "-qq", "-o", trace_path_, "-P", target, "-e", inject});
     command.program = strace_;
     command.out_to = Sink::File(out_path_);
     // The leak checker of a sanitizer build stops the run's threads by
@@ -85,89 +107,52 @@ class SystemCallFaultsTest : public BinaryTest {
   }
 
   const std::string strace_ = FindStrace();
+  // Whether the last traced run had a call failed by injection.
+  bool Injected() const { return ReadFile(trace_path_).find("(INJECTED)") != std::string::npos; }
+
   const std::string out_path_ = dir_.Path("out");
+  const std::string trace_path_ = dir_.Path("trace");
 };
 
-TEST_F(SystemCallFaultsTest, FailedListingGivesNoPathsAndRunningOutEndsTheRun) {
+// Each case of the shared table, with the fault aimed by -P at its target's
+// path as the system names it.
+TEST_F(SystemCallFaultsTest, EachCaseOfTheSharedTable) {
   if (const std::string why = WhyNotInjectable(); !why.empty()) GTEST_SKIP() << why;
 
-  // big holds more names than one read of a directory returns; each file in
-  // twenty holds its own name.
-  dir_.MakeDir("big");
-  Names big;
-  for (int i = 0; i < 1500; ++i) {
-    big.push_back("big/f" + std::to_string(i));
-    WriteWholeFile(dir_.Path(big.back()), "");
-  }
-  std::sort(big.begin(), big.end());
-  Names twenty;
-  for (int i = 1; i <= 20; ++i) {
-    twenty.push_back((i < 10 ? "s0" : "s") + std::to_string(i));
-    dir_.WriteFile("twenty/" + twenty.back(), twenty.back());
-  }
-  const auto lines = [&](const Names& names) {
-    std::string out;
-    for (const std::string& name : names) {
-      const bool in_big = name.starts_with("big/");
-      const std::string content = in_big ? "" : name.substr(name.rfind('/') + 1);
-      out += expected::Line(expected::HexDigest("sha256sum", content), name);
+  const faults::Fixture fixture;
+  const std::string& root = fixture.dir().path();
+  const auto syscall = [](faults::Call call) {
+    switch (call) {
+      case faults::Call::kReadDirectory:
+        return "getdents64";
+      case faults::Call::kOpenDirectory:
+      case faults::Call::kFstat:
+      case faults::Call::kLstat:
+        return "newfstatat";
+      case faults::Call::kWrite:
+        return "write";
     }
-    return out;
+    return "";
   };
-  const auto without = [](Names names, const std::string& name) {
-    names.erase(std::find(names.begin(), names.end(), name));
-    return names;
-  };
-  Names all = big;
-  all.push_back("twenty/s01");
-  const Names first_four(twenty.begin(), twenty.begin() + 4);
-  const Names first_two(twenty.begin(), twenty.begin() + 2);
-  // The system's names of the paths the faults are aimed at.
-  const std::string big_dir = dir_.Path("big"), s05 = dir_.Path("twenty/s05");
-  const std::string s01 = dir_.Path("twenty/s01");
-  const std::string no_memory = ": Cannot allocate memory\n";
-
-  const Names listing = {"big/*", "twenty/s01"}, literal = {"big/*", s01}, star = {"*"}, none;
-
-  const struct {
-    const char* cwd;  // below dir_
-    Names operands;
-    std::string inject, target;
-    Names printed;
-    std::string err;  // a line here ends the run with status 1
-  } cases[] = {
-      // The second read of big fails: the names of the first are not used.
-      {"", listing, "getdents64:error=EIO:when=2", big_dir, {"twenty/s01"}, ""},
-      {"", listing, "getdents64:error=ENOMEM:when=2", big_dir, none, "cannot list big" + no_memory},
-      {"", listing, "getdents64:error=EINTR:when=1", big_dir, all, ""},
-      // The status query inside opening the directory stream.
-      {"", listing, "newfstatat:error=EINTR:when=1", big_dir, all, ""},
-      // The fstat of an opened file.
-      {"twenty", star, "newfstatat:error=ENOMEM:when=1", s05, first_four,
-       "cannot examine s05" + no_memory},
-      {"twenty", star, "newfstatat:error=EIO:when=1", s05, without(twenty, "s05"), ""},
-      // The lstat of a literal operand, which strace matches by its text.
-      {"", literal, "newfstatat:error=ENOMEM:when=1", s01, none,
-       "cannot examine " + s01 + no_memory},
-      // Writes to standard output.
-      {"twenty", star, "write:error=ENOSPC:when=1", out_path_, none,
-       "write error: No space left on device\n"},
-      {"twenty", star, "write:error=EIO:when=3", out_path_, first_two,
-       "write error: Input/output error\n"},
-      {"twenty", star, "write:error=EINTR:when=2", out_path_, twenty, ""},
-  };
-  for (const auto& c : cases) {
-    Invocation command = As("sha256sum", c.operands);
-    command.cwd = dir_.Path(c.cwd);
-    const Result r = Traced(command, "inject=" + c.inject, c.target);
-    const std::string label = c.inject + " on " + c.target;
-    const std::string want = lines(c.printed);
+  for (const faults::Case& c : faults::Cases(root)) {
+    Invocation command = As("sha256sum");
+    for (const std::string& operand : c.operands) command.argv.push_back(fixture.Operand(operand));
+    command.cwd = root + (*c.cwd != '\0' ? "/" + std::string(c.cwd) : "");
+    const std::string target = c.call == faults::Call::kWrite ? out_path_
+                               : c.target.empty()             ? root
+                                                              : root + "/" + c.target;
+    const std::string inject = std::string(syscall(c.call)) + ":error=" + ErrorName(c.error) +
+                               ":when=" + std::to_string(c.at);
+    const Result r = Traced(command, "inject=" + inject, target);
+    const std::string label = std::string(c.label) + " (" + inject + " on " + target + ")";
+    const std::string want = fixture.Lines(c.printed);
     EXPECT_TRUE(r.out == want) << label << ": " << std::count(r.out.begin(), r.out.end(), '\n')
                                << " lines, want " << c.printed.size() << "\n"
                                << r.out.substr(0, 300);
-    EXPECT_EQ(r.err, c.err) << label;
-    EXPECT_EQ(r.exit_code, c.err.empty() ? 0 : 1) << label;
+    EXPECT_EQ(r.err, c.message.empty() ? "" : c.message + "\n") << label;
+    EXPECT_EQ(r.exit_code, c.message.empty() ? 0 : 1) << label;
     EXPECT_EQ(r.term_signal, 0) << label;
+    EXPECT_TRUE(Injected()) << label << ": the fault was not reached";
   }
 }
 

@@ -8,7 +8,7 @@
 namespace sumbox::test {
 namespace {
 
-TEST(EnvironmentTest, KeepsPwdOnly) {
+TEST(EnvironmentScrubTest, KeepsPwdOnly) {
   const struct {
     const char* entry;
     bool kept;
@@ -27,7 +27,7 @@ TEST(EnvironmentTest, KeepsPwdOnly) {
   for (const auto& c : cases) EXPECT_EQ(KeepsEnvironmentEntry(c.entry), c.kept) << c.entry;
 }
 
-TEST(EnvironmentTest, DropsEntriesInPlaceAndKeepsTheArrayShape) {
+TEST(EnvironmentScrubTest, DropsEntriesInPlaceAndKeepsTheArrayShape) {
   std::vector<std::string> texts = {"OPENSSL_ia32cap=~0", "PWD=/w", "HOME=/root", "X"};
   std::vector<char*> envp;
   for (std::string& text : texts) envp.push_back(text.data());

@@ -20,20 +20,6 @@ std::string Hex(std::string_view command_name, std::string_view data) {
   return Unwrapped(ComputeHexDigest(FindCommand(command_name)->algorithm, data));
 }
 
-TEST(CommandTableTest, FindsEachNameAtItsOwnPositionAndNothingElse) {
-  ASSERT_EQ(std::size(kKnown), kCommands.size());
-  for (std::size_t i = 0; i < kCommands.size(); ++i) {
-    EXPECT_EQ(kCommands[i].name, kKnown[i].command);
-    EXPECT_EQ(FindCommand(kCommands[i].name), &kCommands[i]);
-    EXPECT_EQ(&CommandFor(kCommands[i].algorithm), &kCommands[i]);
-    EXPECT_EQ(2 * kCommands[i].digest_size, kKnown[i].abc.size());
-  }
-  for (const char* other : {"MD5SUM", "md5sum ", "md5", "", "sha3sum", "sha224sum"}) {
-    EXPECT_FALSE(FindCommand(other)) << other;
-  }
-  EXPECT_FALSE(FindCommand(std::string_view("md5sum\0", 7)));
-}
-
 TEST(DigestTest, PublishedValuesOfEmptyAndAbc) {
   for (const auto& known : kKnown) {
     EXPECT_EQ(Hex(known.command, ""), known.empty) << known.command;

@@ -11,7 +11,7 @@ constexpr MatchResult kYes = MatchResult::kMatched;
 constexpr MatchResult kNo = MatchResult::kNotMatched;
 constexpr MatchResult kBad = MatchResult::kMalformed;
 
-TEST(MatchNameTest, Table) {
+TEST(NamePatternTest, Table) {
   const struct {
     const char* pattern;
     const char* name;

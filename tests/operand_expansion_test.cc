@@ -9,9 +9,11 @@
 
 #include "deep_operands.h"
 #include "fake_system.h"
+#include "interrupting_system.h"
 #include "scoped_chdir.h"
 #include "temp_dir.h"
 #include "test_values.h"
+#include "text/path_clean.h"
 
 namespace sumbox::test {
 namespace {
@@ -119,6 +121,20 @@ TEST(ExpandOperandsTest, NestingStopsAtTenThousandLevels) {
   expected += Repeated("/a", 9999);
   EXPECT_EQ(deepest, Paths{expected});
   EXPECT_EQ(too_deep, Paths{});
+}
+
+TEST(ExpandOperandsTest, RepeatsInterruptedLstatAndDirectoryOpen) {
+  TempDir dir;
+  for (const char* name : {"a.txt", "sub/x", "sub/y"}) dir.WriteFile(name, "");
+
+  InterruptingSystem system;
+  system.lstat = Interruptions(2);  // the literal operand's existence test
+  system.open = Interruptions(2);   // the listed directory
+  EXPECT_EQ(ToStrings(*ExpandOperands(system, {dir.Path("a.txt"), dir.Path("sub/*")})),
+            (std::vector<std::string>{dir.Path("a.txt"), CleanPath(dir.Path("sub/x")),
+                                      CleanPath(dir.Path("sub/y"))}));
+  ExpectInterrupted(system.lstat, 2, "lstat");
+  ExpectInterrupted(system.open, 2, "open");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +16,8 @@
 
 #include "expected_output.h"
 #include "fake_system.h"
+#include "scoped_chdir.h"
+#include "system_call_faults.h"
 #include "temp_dir.h"
 
 namespace sumbox::test {
@@ -229,6 +233,85 @@ TEST(RunTest, BannerStopsAtTheFirstLineThatCannotBeWritten) {
   system.stdout_error = EPIPE;
   EXPECT_EQ(RunWith(system, {"md5sum", "-author"}), RunEnding::Sigpipe());
   EXPECT_EQ(system.stdout_writes, 1);
+}
+
+// Fails the one attempt of a fault case's call on its target, which it finds
+// by the path each descriptor and directory stream was opened by.
+class FaultySystem : public FakeSystem {
+ public:
+  FaultySystem(const faults::Case& fault, std::string target)
+      : fault_(fault), target_(std::move(target)) {}
+
+  int attempts() const { return attempts_; }
+
+ protected:
+  int RawOpen(const char* path, int flags) override {
+    const int fd = RealSystem::RawOpen(path, flags);
+    if (fd >= 0) opened_[fd] = Resolved(path);
+    return fd;
+  }
+  DIR* RawOpenDirectory(int fd) override {
+    if (Fails(faults::Call::kOpenDirectory, opened_[fd])) return nullptr;
+    DIR* dir = RealSystem::RawOpenDirectory(fd);
+    if (dir != nullptr) streams_[dir] = opened_[fd];
+    return dir;
+  }
+  dirent* RawReadDirectory(DIR* dir) override {
+    return Fails(faults::Call::kReadDirectory, streams_[dir]) ? nullptr
+                                                              : RealSystem::RawReadDirectory(dir);
+  }
+  int RawFstat(int fd, struct stat* st) override {
+    return Fails(faults::Call::kFstat, opened_[fd]) ? -1 : RealSystem::RawFstat(fd, st);
+  }
+  int RawLstat(const char* path, struct stat* st) override {
+    return Fails(faults::Call::kLstat, Resolved(path)) ? -1 : RealSystem::RawLstat(path, st);
+  }
+  ssize_t RawWrite(int fd, const void* buf, std::size_t count) override {
+    if (fd == STDOUT_FILENO && Fails(faults::Call::kWrite, target_)) return -1;
+    return FakeSystem::RawWrite(fd, buf, count);
+  }
+
+ private:
+  static std::string Resolved(const char* path) {
+    std::error_code error;
+    return std::filesystem::weakly_canonical(path, error).string();
+  }
+  bool Fails(faults::Call call, const std::string& path) {
+    const int at = fault_.in_process_at != 0 ? fault_.in_process_at : fault_.at;
+    if (call != fault_.call || path != target_ || ++attempts_ != at) return false;
+    errno = fault_.error;
+    return true;
+  }
+
+  const faults::Case& fault_;
+  std::string target_;
+  int attempts_ = 0;  // of the faulty call on its target
+  std::map<int, std::string> opened_;
+  std::map<DIR*, std::string> streams_;
+};
+
+// Each case of the table shared with the runs under strace
+// (system_call_faults.h), in-process.
+TEST(RunModeTest, EachSystemCallFaultOfTheSharedTable) {
+  const faults::Fixture fixture;
+  const std::string root = std::filesystem::canonical(fixture.dir().path()).string();
+  for (const faults::Case& c : faults::Cases(fixture.dir().path())) {
+    FaultySystem system(c, c.target.empty() ? root : root + "/" + c.target);
+    ParsedOptions options;
+    options.operands = {"sha256sum"};  // the test binary's own name is no command name
+    for (const std::string& operand : c.operands) {
+      options.operands.push_back(fixture.Operand(operand));
+    }
+    const ScopedChdir in_cwd(fixture.dir().Path(c.cwd));
+    Output out(system);
+    const Status status = RunMode(system, out, options);
+
+    const int at = c.in_process_at != 0 ? c.in_process_at : c.at;
+    EXPECT_GE(system.attempts(), at) << c.label << ": the fault was not reached";
+    EXPECT_TRUE(system.stdout_text == fixture.Lines(c.printed)) << c.label;
+    EXPECT_EQ(status.message(), c.message) << c.label;
+    EXPECT_EQ(status.ending(), RunEnding::Exit(c.message.empty() ? 0 : 1)) << c.label;
+  }
 }
 
 }  // namespace

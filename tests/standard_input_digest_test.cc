@@ -54,7 +54,7 @@ class ScriptedInput : public FakeSystem {
   std::deque<ReadStep> reads_;
 };
 
-TEST(StdinDigestTest, PrintsTheDigestOfAllReadUnlessAReadFails) {
+TEST(PrintStandardInputDigestTest, PrintsTheDigestOfAllReadUnlessAReadFails) {
   const struct {
     std::deque<ReadStep> reads;  // answered in order; then end of input
     std::string out;

@@ -1,5 +1,7 @@
 // In-process faults aimed at one file while a run digests it, where the
 // timing must be exact.
+#include "digesting/file_digest.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -12,12 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "digesting/file_digest.h"
 #include "digesting/message_digest.h"
 #include "expected_output.h"
 #include "fake_system.h"
+#include "interrupting_system.h"
 #include "run/run.h"
 #include "temp_dir.h"
+#include "test_values.h"
 #include "text/path_clean.h"
 
 namespace sumbox::test {
@@ -71,7 +74,7 @@ class TargetedSystem : public FakeSystem {
   }
 };
 
-class InProcessFaultsTest : public ::testing::Test {
+class PrintFileDigestTest : public ::testing::Test {
  protected:
   // A whole digesting run as the program does it; the test binary's own name
   // is no command name, so the first operand chooses SHA-256.
@@ -92,7 +95,7 @@ class InProcessFaultsTest : public ::testing::Test {
   TargetedSystem system_;
 };
 
-TEST_F(InProcessFaultsTest, FileChangingSizeWhileReadGetsTheDigestOfTheBytesRead) {
+TEST_F(PrintFileDigestTest, FileChangingSizeWhileReadGetsTheDigestOfTheBytesRead) {
   // The file starts between two and three reads long: two full reads, a
   // short one, the end.  The change is made just before read number `at`.
   constexpr long kRead = kFileReadSize;
@@ -151,7 +154,7 @@ struct Layout {
   TempDir dir;
 };
 
-TEST_F(InProcessFaultsTest, EntryGoneBetweenListingAndOpenGetsNoLine) {
+TEST_F(PrintFileDigestTest, EntryGoneBetweenListingAndOpenGetsNoLine) {
   const struct {
     const char* victim;  // removed or replaced just before it is opened
     std::function<void(const Layout&)> change;
@@ -177,7 +180,7 @@ TEST_F(InProcessFaultsTest, EntryGoneBetweenListingAndOpenGetsNoLine) {
 
 // Some systems let a directory be read like a file; its bytes are no file's
 // content.  Here b is a file that its status query says is a directory.
-TEST_F(InProcessFaultsTest, ADirectoryIsNeverReadEvenWhereItCouldBe) {
+TEST_F(PrintFileDigestTest, ADirectoryIsNeverReadEvenWhereItCouldBe) {
   const Layout layout;
   system_.shown_as_directory = true;
   const std::string out = RunDigesting(layout.Path("b"), layout.Operands());
@@ -185,7 +188,7 @@ TEST_F(InProcessFaultsTest, ADirectoryIsNeverReadEvenWhereItCouldBe) {
   EXPECT_EQ(out, layout.Lines({"a", "sub/c", "sub/d", "z"}));
 }
 
-TEST_F(InProcessFaultsTest, ReadErrorInTheMiddleOfAListGetsNoLine) {
+TEST_F(PrintFileDigestTest, ReadErrorInTheMiddleOfAListGetsNoLine) {
   // b is two and a half reads long: reads 1 and 2 are full, 3 is short, 4
   // is the end; an error in place of any of them drops b's line, the end one
   // included.
@@ -197,6 +200,27 @@ TEST_F(InProcessFaultsTest, ReadErrorInTheMiddleOfAListGetsNoLine) {
     EXPECT_EQ(system_.reads, failing) << "read " << failing;
     EXPECT_EQ(out, layout.Lines({"a", "sub/c", "sub/d", "z"})) << "read " << failing;
   }
+}
+
+TEST(PrintFileDigestTest, RepeatsInterruptedOpenStatusAndRead) {
+  TempDir dir;
+  const std::string content = PatternedBytes(20000);  // three reads of data
+  dir.WriteFile("f", content);
+  const std::string path = dir.Path("f");
+  Digest digest(Algorithm::kSha256);
+
+  InterruptingSystem system;
+  system.open = Interruptions(2);
+  system.fstat = Interruptions(2);
+  system.read = Interruptions(2, /*after=*/1);  // mid-file
+  Output out(system);
+  EXPECT_TRUE(PrintFileDigest(system, out, digest, path.c_str()).ok());
+
+  EXPECT_EQ(system.stdout_text,
+            Unwrapped(ComputeHexDigest(Algorithm::kSha256, content)) + "  " + path + "\n");
+  ExpectInterrupted(system.open, 2, "open");
+  ExpectInterrupted(system.fstat, 2, "fstat");
+  ExpectInterrupted(system.read, 2, "read");
 }
 
 }  // namespace
