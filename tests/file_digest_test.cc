@@ -202,7 +202,7 @@ TEST_F(PrintFileDigestTest, ReadErrorInTheMiddleOfAListGetsNoLine) {
   }
 }
 
-TEST(PrintFileDigestTest, RepeatsInterruptedOpenStatusAndRead) {
+TEST_F(PrintFileDigestTest, RepeatsInterruptedOpenStatusAndRead) {
   TempDir dir;
   const std::string content = PatternedBytes(20000);  // three reads of data
   dir.WriteFile("f", content);
