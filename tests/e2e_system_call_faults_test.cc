@@ -129,6 +129,8 @@ TEST_F(SystemCallFaultsTest, EachCaseOfTheSharedTable) {
       case faults::Call::kFstat:
       case faults::Call::kLstat:
         return "newfstatat";
+      case faults::Call::kRead:
+        return "read";
       case faults::Call::kWrite:
         return "write";
     }

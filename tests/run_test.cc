@@ -266,6 +266,11 @@ class FaultySystem : public FakeSystem {
   int RawLstat(const char* path, struct stat* st) override {
     return Fails(faults::Call::kLstat, Resolved(path)) ? -1 : RealSystem::RawLstat(path, st);
   }
+  ssize_t RawRead(int fd, void* buf, std::size_t count) override {
+    const auto opened = opened_.find(fd);
+    if (opened != opened_.end() && Fails(faults::Call::kRead, opened->second)) return -1;
+    return RealSystem::RawRead(fd, buf, count);
+  }
   ssize_t RawWrite(int fd, const void* buf, std::size_t count) override {
     if (fd == STDOUT_FILENO && Fails(faults::Call::kWrite, target_)) return -1;
     return FakeSystem::RawWrite(fd, buf, count);

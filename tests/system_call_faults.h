@@ -22,6 +22,7 @@ enum class Call {
   kOpenDirectory,  // the status query inside making a directory stream
   kFstat,          // the status query of an opened file
   kLstat,          // the existence test of a literal operand
+  kRead,           // a read of an opened file
   kWrite,          // a write to standard output
 };
 

@@ -14,17 +14,17 @@ namespace {
 // the extra system call costs more than it saves.
 constexpr off_t kAdviseFrom = off_t{128} * 1024;
 
-// Reads every byte of `fd` into `digest`.  False when a read fails: a digest
-// of part of a file would pass for the digest of the file.
-bool DigestDescriptor(System& system, int fd, Digest& digest) {
+// Reads every byte of `fd` into `digest`: 0, or the error number of the read
+// that failed, after which the digest is of part of the file only.
+int DigestDescriptor(System& system, int fd, Digest& digest) {
   // One buffer for the whole run: the program is single-threaded and digests
   // one file at a time.
   static char buffer[kFileReadSize];
   digest.Reset();
   for (;;) {
     const CallResult<std::size_t> read = system.Read(fd, buffer, sizeof buffer);
-    if (!read.ok()) return false;
-    if (read.value == 0) return true;
+    if (!read.ok()) return read.error;
+    if (read.value == 0) return 0;
     digest.Write(buffer, read.value);
   }
 }
@@ -51,9 +51,13 @@ Status PrintFileDigest(System& system, Output& out, Digest& digest, const char* 
     (void)system.Fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL);
   }
 #endif
-  const bool complete = DigestDescriptor(system, fd, digest);
+  const int read_error = DigestDescriptor(system, fd, digest);
   system.Close(fd);  // a close error changes nothing about the bytes read
-  if (!complete) return {};
+  // A digest of part of the file would pass for the digest of the file.
+  if (read_error != 0) {
+    if (IsResourceExhaustion(read_error)) return CannotRead(path, read_error);
+    return {};
+  }
 
   Expected<std::string> bytes = digest.Finish();
   if (!bytes.ok()) return bytes.TakeStatus();

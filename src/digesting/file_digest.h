@@ -19,8 +19,8 @@ inline constexpr std::size_t kFileReadSize = 8192;
 // be opened or examined, directories, and files whose reading fails print
 // nothing.  `digest` is reset here, so one state serves a whole run.  Fails
 // when the run must stop: the line could not be written, the file could not
-// be opened or examined for want of descriptors or memory, or the digest
-// failed.
+// be opened, examined or read for want of descriptors or memory, or the
+// digest failed.
 Status PrintFileDigest(System& system, Output& out, Digest& digest, const char* path);
 
 // PrintFileDigest for each of `paths` in turn, with one digest state for all;

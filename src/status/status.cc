@@ -23,4 +23,6 @@ Status CannotList(std::string_view path, int error) { return Cannot("list", path
 
 Status CannotExamine(std::string_view path, int error) { return Cannot("examine", path, error); }
 
+Status CannotRead(std::string_view path, int error) { return Cannot("read", path, error); }
+
 }  // namespace sumbox

@@ -115,10 +115,11 @@ inline bool IsResourceExhaustion(int error) {
 
 // The run's endings for running out, "cannot <verb> <path>: <reason>":
 // opening a file or a directory, reading a directory's entries, asking for
-// a file's status.
+// a file's status, reading a file.
 Status CannotOpen(std::string_view path, int error);
 Status CannotList(std::string_view path, int error);
 Status CannotExamine(std::string_view path, int error);
+Status CannotRead(std::string_view path, int error);
 
 }  // namespace sumbox
 
