@@ -1,7 +1,9 @@
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <new>
 
+#include "digesting/message_digest.h"
 #include "run/run.h"
 #include "system/environment_scrub.h"
 #include "system/output.h"
@@ -32,6 +34,9 @@ __attribute__((section(".preinit_array"), used)) void (*g_early)() = DropForeign
 
 // The one place the process ends: the run says how, this carries it out.
 int main(int argc, char** argv) {
+  // Before libcrypto's first allocation, so that running out inside it is
+  // known as such.  It cannot have allocated yet: nothing has called it.
+  (void)sumbox::RouteCryptoAllocations({std::malloc, std::realloc});
   sumbox::RealSystem system;
   sumbox::Output out(system);
   // A write to a closed pipe then fails with EPIPE and each writer decides:

@@ -1,18 +1,20 @@
 // libcrypto failing, in runs that start before libcrypto's first use.
 //
 // Its own allocations running out: from each allocation of a digest on, in
-// turn, the run either still prints the right digest or says "out of memory"
-// and fails; never a wrong digest, another message or a crash.  A method it
-// cannot give for another reason is said to be so.
+// turn, and each single allocation of its start-up and of a fetch from its
+// provider, the run either still prints the right digest or says "out of
+// memory" and fails; never a wrong digest, another message or a crash.  A
+// method it cannot give for another reason is said to be so.
 //
-// A program of its own: libcrypto takes a replacement allocator
-// (CRYPTO_set_mem_functions) only before its first allocation, so main()
-// installs one before anything else, and each run is a forked child of a
-// parent that never calls libcrypto.  The children use no file: nothing is
+// A program of its own: libcrypto takes a replacement allocator only before
+// its first allocation, so main() routes its allocations before anything
+// else, as the program's own main() does, and each run is a forked child of
+// a parent that never calls libcrypto.  The children use no file: nothing is
 // left behind.
 //
-// The allocations of a fetch from its provider are made before the faults
-// start: running out there can crash inside libcrypto 3.0 itself.
+// Allocations failing from one on are made to start after a fetch from the
+// provider: failing all of them from a point in the fetch on can crash
+// inside libcrypto 3.0 itself.
 #include <gtest/gtest.h>
 #include <openssl/crypto.h>
 #include <openssl/provider.h>
@@ -34,20 +36,24 @@
 namespace sumbox::test {
 namespace {
 
-// In a child: libcrypto's allocations fail from the `g_fail_from`-th on (0:
-// none fails); `g_allocations` counts them.
+// In a child: libcrypto's allocations fail from the `g_fail_from`-th on, or
+// only that one when `g_fail_once` (0: none fails); `g_allocations` counts
+// them.  The program routes libcrypto's allocations through these, as the
+// program's own main() does through the C library's.
 long g_fail_from = 0;
+bool g_fail_once = false;
 long g_allocations = 0;
 
-bool AllocationFails() { return ++g_allocations >= g_fail_from && g_fail_from != 0; }
-
-void* Malloc(std::size_t size, const char*, int) {
-  return AllocationFails() ? nullptr : std::malloc(size);
+bool AllocationFails() {
+  ++g_allocations;
+  if (g_fail_from == 0) return false;
+  return g_fail_once ? g_allocations == g_fail_from : g_allocations >= g_fail_from;
 }
-void* Realloc(void* block, std::size_t size, const char*, int) {
+
+void* Malloc(std::size_t size) { return AllocationFails() ? nullptr : std::malloc(size); }
+void* Realloc(void* block, std::size_t size) {
   return AllocationFails() ? nullptr : std::realloc(block, size);
 }
-void Free(void* block, const char*, int) { std::free(block); }
 
 struct ChildRun {
   bool fault_reached = false;  // the run made at least `fail_from` allocations
@@ -74,7 +80,7 @@ class AbcOnStandardInput : public FakeSystem {
 
 // libcrypto's allocations failing from the `fail_from`-th after `ready`
 // (which readies libcrypto as far as the faults are to spare) on.
-ChildRun RunChild(const char* command, bool (*ready)(), long fail_from) {
+ChildRun RunChild(const char* command, bool (*ready)(), long fail_from, bool once = false) {
   int fds[2];
   if (::pipe(fds) != 0) throw std::runtime_error("pipe");
   const pid_t pid = ::fork();
@@ -84,6 +90,7 @@ ChildRun RunChild(const char* command, bool (*ready)(), long fail_from) {
     if (!ready()) ::_exit(97);
     g_allocations = 0;
     g_fail_from = fail_from;
+    g_fail_once = once;
     AbcOnStandardInput system;
     system.executable_path = std::string("/x/") + command;
     const char* argv[] = {command};
@@ -157,6 +164,32 @@ TEST(CryptoFailureTest, RunningOutInADigestIsOutOfMemory) {
   }
 }
 
+// One allocation failing at a time, at each point of libcrypto's start-up
+// and of the SHA3-256 fetch, which libcrypto may report as a method it does
+// not support: the run still says "out of memory", or, where libcrypto
+// recovered, prints the right digest.
+TEST(CryptoFailureTest, EachSingleAllocationFailingInStartUpAndFetchIsOutOfMemory) {
+  const std::string digest = std::string(expected::For("sha3sum256").abc) + "\n";
+  int out_of_memory = 0;
+  for (long k = 1;; ++k) {
+    const ChildRun run = RunChild("sha3sum256", NothingYet, k, /*once=*/true);
+    if (!run.fault_reached) break;  // past the run's last allocation
+    const std::string label =
+        "allocation " + std::to_string(k) + " failing alone, signal " + std::to_string(run.signal);
+    if (run.exit_code == 0) {
+      EXPECT_EQ(run.out, digest) << label;
+      EXPECT_EQ(run.err, "") << label;
+    } else {
+      ++out_of_memory;
+      EXPECT_EQ(run.exit_code, 1) << label;
+      EXPECT_EQ(run.out, "") << label;
+      EXPECT_EQ(run.err, "out of memory\n") << label;
+    }
+    if (::testing::Test::HasFailure()) return;  // one account of a fault is enough
+  }
+  EXPECT_GT(out_of_memory, 0) << "no allocation was made to fail";
+}
+
 // Only the null provider, which has no digest, is loaded.
 bool NullProviderOnly() { return InitCrypto().ok() && OSSL_PROVIDER_load(nullptr, "null"); }
 
@@ -172,8 +205,8 @@ TEST(CryptoFailureTest, AMethodThatCannotBeFetchedIsNotOutOfMemory) {
 
 int main(int argc, char** argv) {
   // First of all: once libcrypto has allocated, its allocator stays.
-  const bool replaced = CRYPTO_set_mem_functions(sumbox::test::Malloc, sumbox::test::Realloc,
-                                                 sumbox::test::Free) == 1;
+  const bool replaced =
+      sumbox::RouteCryptoAllocations({sumbox::test::Malloc, sumbox::test::Realloc});
   ::testing::InitGoogleTest(&argc, argv);
   if (!replaced) {
     (void)std::fputs("libcrypto allocated before main(): its allocator cannot be replaced\n",

@@ -8,6 +8,7 @@
 #include <openssl/sha.h>
 
 #include <array>
+#include <cstdlib>
 #include <string>
 
 namespace sumbox {
@@ -31,12 +32,30 @@ using Method = std::unique_ptr<EVP_MD, FreeMethod>;
 
 Status OutOfMemory() { return Status::Failure("out of memory"); }
 
+// libcrypto's allocations, and whether one of them has failed.
+CryptoAllocator g_allocator = {std::malloc, std::realloc};
+bool g_allocation_failed = false;
+
+void* Allocate(std::size_t size, const char* /*file*/, int /*line*/) {
+  void* block = g_allocator.allocate(size);
+  if (block == nullptr && size != 0) g_allocation_failed = true;
+  return block;
+}
+void* Reallocate(void* block, std::size_t size, const char* /*file*/, int /*line*/) {
+  void* moved = g_allocator.reallocate(block, size);
+  if (moved == nullptr && size != 0) g_allocation_failed = true;
+  return moved;
+}
+void Release(void* block, const char* /*file*/, int /*line*/) { std::free(block); }
+
 // After a failure of libcrypto: out of memory, or a library so broken that
-// no result could be trusted.  Its own allocations failing while it starts up
-// leave no error in its queue.
+// no result could be trusted.  Its own allocations failing leave no error in
+// its queue at times, or one that names another reason.
 Status CryptoFailure() {
   const unsigned long error = ERR_peek_last_error();
-  if (error == 0 || ERR_GET_REASON(error) == ERR_R_MALLOC_FAILURE) return OutOfMemory();
+  if (g_allocation_failed || error == 0 || ERR_GET_REASON(error) == ERR_R_MALLOC_FAILURE) {
+    return OutOfMemory();
+  }
   char reason[256];
   ERR_error_string_n(error, reason, sizeof reason);
   return Status::Failure(std::string("libcrypto cannot compute digests: ") + reason);
@@ -127,6 +146,8 @@ Expected<const EVP_MD*> MethodFor(Algorithm algorithm) {
     if (Status status = InitCrypto(); !status.ok()) return status;
     Expected<Method> loaded = LoadMethod(algorithm);
     if (!loaded.ok()) return loaded.TakeStatus();
+    // A method made while an allocation failed may be part-made.
+    if (g_allocation_failed) return OutOfMemory();
     method = std::move(*loaded);
   }
   return static_cast<const EVP_MD*>(method.get());
@@ -134,15 +155,25 @@ Expected<const EVP_MD*> MethodFor(Algorithm algorithm) {
 
 }  // namespace
 
+bool RouteCryptoAllocations(CryptoAllocator allocator) {
+  g_allocator = allocator;
+  return CRYPTO_set_mem_functions(Allocate, Reallocate, Release) == 1;
+}
+
 Status InitCrypto() {
   static const bool initialised = [] {
     // No clean-up at exit either: it would only free what the process's end
     // frees anyway, at a noticeable share of a short run.
     return OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ADD_ALL_CIPHERS |
                                    OPENSSL_INIT_NO_ADD_ALL_DIGESTS | OPENSSL_INIT_NO_ATEXIT,
-                               nullptr) == 1;
+                               nullptr) == 1 &&
+           // Its default context is made here too, not in the first fetch:
+           // a fetch goes on with a context whose making ran out of memory.
+           OSSL_LIB_CTX_get0_global_default() != nullptr;
   }();
-  if (!initialised) return CryptoFailure();
+  // Its start-up can report success after one of its allocations failed,
+  // leaving it to crash when next used.
+  if (!initialised || g_allocation_failed) return CryptoFailure();
   return {};
 }
 
@@ -155,7 +186,7 @@ Digest::Digest(Algorithm algorithm) : algorithm_(algorithm) {
     return;
   }
   ctx_.reset(EVP_MD_CTX_new());
-  if (ctx_ == nullptr) {
+  if (ctx_ == nullptr || g_allocation_failed) {
     status_ = OutOfMemory();
     return;
   }
@@ -164,9 +195,10 @@ Digest::Digest(Algorithm algorithm) : algorithm_(algorithm) {
 
 Digest::~Digest() = default;
 
-// libcrypto's digest calls fail only when it cannot allocate memory.
+// libcrypto's digest calls fail only when it cannot allocate memory; once
+// one of its allocations has failed, no result of its is trusted.
 bool Digest::Check(int libcrypto_result) {
-  if (libcrypto_result != 1 && status_.ok()) status_ = OutOfMemory();
+  if ((libcrypto_result != 1 || g_allocation_failed) && status_.ok()) status_ = OutOfMemory();
   return status_.ok();
 }
 

@@ -14,6 +14,19 @@ struct evp_md_ctx_st;
 
 namespace sumbox {
 
+// How libcrypto's own allocations are made: the C library's malloc and
+// realloc unless a test passes failing ones.
+struct CryptoAllocator {
+  void* (*allocate)(std::size_t size);
+  void* (*reallocate)(void* block, std::size_t size);
+};
+
+// Routes libcrypto's own allocations through `allocator`, noting each that
+// fails: once one has, libcrypto may fail later for what looks like another
+// reason (a method it cannot fetch, say), and every such failure is then
+// "out of memory".  Only before libcrypto's first allocation; false after.
+bool RouteCryptoAllocations(CryptoAllocator allocator);
+
 // Prepares libcrypto without reading any configuration file, so neither
 // OPENSSL_CONF nor openssl.cnf changes what a run does.  Idempotent.
 Status InitCrypto();
