@@ -10,27 +10,26 @@ from git.
     tools/mutate.py tools/mutants.tsv [ID ...]
 
 Each line of FAULTS.tsv (tab-separated; "#" starts a comment line):
-    id  file  line  old-text  new-text  suites
-The old text must occur on that line of the file; it is replaced once.
-`suites` is a comma-separated subset of unit, e2e, slow, run in that order
-until one fails.  Prints one line a fault: caught (by which test), survived,
-or not built.  src/ must be unchanged in git before it starts.
+    id  file  old-text  new-text  suites
+The old text must occur exactly once in the file, so that a fault finds its
+place whatever lines come and go around it; "\\n" in either text stands for
+a line break.  `suites` is a comma-separated subset of unit, e2e, slow, run
+in that order until one fails.  Prints one line a fault: caught (by which
+test), survived, not built, or not applied (the old text is not in the file
+exactly once), and a score at the end.  Exits 1 when a fault was not applied,
+since the list no longer matches the tree.  src/ must be unchanged in git
+before it starts.
 """
 import re
 import subprocess
 import sys
 
 BUILD = "build/release"
-TESTS = BUILD + "/tests/"
-SLOW = ("FileDigestTest.FileLargerThanFourGiBGetsTheWholeFilesDigest:"
-        "FileSystemFaultsTest.HundredThousandEntriesAllPrintedInByteOrder:"
-        "LimitsTest.RunningOutOfMemoryEndsTheRunWithAMessage")
-# Each suite: the targets it needs built, and its programs.
-SUITES = {
-    "unit": (["sumbox_unit_tests", "sumbox_crypto_failure_tests"],
-             [[TESTS + "sumbox_unit_tests"], [TESTS + "sumbox_crypto_failure_tests"]]),
-    "e2e": (["sumbox", "sumbox_e2e_tests"], [[TESTS + "sumbox_e2e_tests", "--gtest_filter=-" + SLOW]]),
-    "slow": (["sumbox", "sumbox_e2e_tests"], [[TESTS + "sumbox_e2e_tests", "--gtest_filter=" + SLOW]]),
+# Each suite is a CTest label; the targets its tests need built.
+TARGETS = {
+    "unit": ["sumbox_unit_tests", "sumbox_crypto_failure_tests"],
+    "e2e": ["sumbox", "sumbox_e2e_tests"],
+    "slow": ["sumbox", "sumbox_e2e_tests", "sumbox_crypto_failure_tests"],
 }
 
 
@@ -42,17 +41,13 @@ def run(argv, timeout=None):
 def verdict(suites):
     """Builds and runs each suite in turn, until one fails."""
     for suite in suites.split(","):
-        targets, programs = SUITES[suite]
-        if run(["cmake", "--build", "--preset", "release", "--target"] + targets).returncode != 0:
+        if run(["cmake", "--build", "--preset", "release", "--target"] + TARGETS[suite]).returncode:
             return "not built", suite
-        for argv in programs:
-            try:
-                r = run(argv + ["--gtest_fail_fast", "--gtest_brief=1"], timeout=120)
-            except subprocess.TimeoutExpired:
-                return "caught", suite + ": timed out"
-            if r.returncode != 0:
-                failed = re.findall(r"\[  FAILED  \] (\S+)", r.stdout)
-                return "caught", suite + ": " + (failed[0] if failed else "exit %d" % r.returncode)
+        r = run(["ctest", "--test-dir", BUILD, "-L", "^%s$" % suite, "--stop-on-failure",
+                 "--parallel", "4", "--timeout", "300"])
+        if r.returncode != 0:
+            failed = re.findall(r"^\s*\d+ - (\S+) \(", r.stdout, re.M)
+            return "caught", suite + ": " + (failed[0] if failed else "exit %d" % r.returncode)
     return "survived", suites
 
 
@@ -60,26 +55,34 @@ def main():
     if run(["git", "diff", "--quiet", "--", "src"]).returncode != 0:
         sys.exit("src/ has changes: commit or restore them first")
     wanted = set(sys.argv[2:])
+    counts = {}
     for text in open(sys.argv[1], encoding="utf-8"):
         if not text.strip() or text.startswith("#"):
             continue
-        ident, path, line, old, new, suites = text.rstrip("\n").split("\t")
+        ident, path, old, new, suites = text.rstrip("\n").split("\t")
         if wanted and ident not in wanted:
             continue
-        lines = open(path, encoding="utf-8").read().split("\n")
-        at = int(line) - 1
-        if old not in lines[at]:
-            print(f"{ident}\t{path}:{line}\tnot applied: text not on that line", flush=True)
-            continue
-        lines[at] = lines[at].replace(old, new, 1)
+        old, new = old.replace("\\n", "\n"), new.replace("\\n", "\n")
         try:
-            with open(path, "w", encoding="utf-8") as f:
-                f.write("\n".join(lines))
-            result = verdict(suites)
-        finally:
-            run(["git", "checkout", "--", "src"])
-        print(f"{ident}\t{path}:{line}\t{result[0]}\t{result[1]}", flush=True)
+            source = open(path, encoding="utf-8").read()
+        except FileNotFoundError:
+            source = ""
+        found = source.count(old)
+        if found != 1:
+            result = ("not applied", "the old text occurs %d times in the file" % found)
+        else:
+            try:
+                with open(path, "w", encoding="utf-8") as f:
+                    f.write(source.replace(old, new, 1))
+                result = verdict(suites)
+            finally:
+                run(["git", "checkout", "--", "src"])
+        counts[result[0]] = counts.get(result[0], 0) + 1
+        print(f"{ident}\t{path}\t{result[0]}\t{result[1]}", flush=True)
     run(["cmake", "--build", "--preset", "release"])  # the tree as it is again
+    print("score: " + ", ".join(f"{n} {verdict_name}" for verdict_name, n in sorted(counts.items())))
+    if counts.get("not applied"):
+        sys.exit(1)
 
 
 if __name__ == "__main__":
