@@ -2,8 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
+#include <string_view>
 
 #include "expected_output.h"
 
@@ -23,28 +22,6 @@ TEST(CommandTableTest, FindsEachNameAtItsOwnPositionAndNothingElse) {
     EXPECT_FALSE(FindCommand(other)) << other;
   }
   EXPECT_FALSE(FindCommand(std::string_view("md5sum\0", 7)));
-}
-
-TEST(ChooseCommandTest, ProgramNameFirstThenFirstOperand) {
-  const struct {
-    const char* program;
-    std::vector<std::string> operands;
-    const char* chosen;  // null: none
-    bool took_first_operand;
-  } cases[] = {
-      {"sha1sum", {"sha256sum", "a.txt"}, "sha1sum", false},
-      {"sumbox", {"sha256sum", "a.txt"}, "sha256sum", true},
-      {"sumbox", {"md5sum"}, "md5sum", true},
-      {"sumbox", {}, nullptr, false},
-      {"sumbox", {"a.txt", "md5sum"}, nullptr, false},
-      {"", {"sha3sum512"}, "sha3sum512", true},
-      {"md5sum.bak", {}, nullptr, false},
-  };
-  for (const auto& c : cases) {
-    const CommandChoice choice = ChooseCommand(c.program, c.operands);
-    EXPECT_EQ(choice.command, c.chosen ? FindCommand(c.chosen) : nullptr) << c.program;
-    EXPECT_EQ(choice.took_first_operand, c.took_first_operand) << c.program;
-  }
 }
 
 }  // namespace

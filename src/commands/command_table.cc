@@ -9,12 +9,4 @@ const Command* FindCommand(std::string_view name) {
   return nullptr;
 }
 
-CommandChoice ChooseCommand(std::string_view program_name,
-                            const std::vector<std::string>& operands) {
-  if (const Command* command = FindCommand(program_name)) return {command, false};
-  if (operands.empty()) return {};
-  if (const Command* command = FindCommand(operands.front())) return {command, true};
-  return {};
-}
-
 }  // namespace sumbox

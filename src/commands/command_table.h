@@ -7,9 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
 namespace sumbox {
 
@@ -63,15 +61,6 @@ constexpr const Command& CommandFor(Algorithm algorithm) {
 // The first command whose name equals `name` byte for byte (no case folding,
 // no trimming, no prefix match), or null.
 const Command* FindCommand(std::string_view name);
-
-// Which command a digesting run takes: the one the program name names, or
-// else the one the first operand names.
-struct CommandChoice {
-  const Command* command = nullptr;  // null: neither names a command
-  bool took_first_operand = false;   // the first operand named it, so it is no operand
-};
-CommandChoice ChooseCommand(std::string_view program_name,
-                            const std::vector<std::string>& operands);
 
 }  // namespace sumbox
 

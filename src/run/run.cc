@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "banner/maker_banner.h"
+#include "commands/command_choice.h"
 #include "commands/command_table.h"
-#include "commands/program_name.h"
 #include "digesting/file_digest.h"
 #include "digesting/standard_input_digest.h"
 #include "expansion/operand_expansion.h"

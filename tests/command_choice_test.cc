@@ -1,4 +1,4 @@
-#include "commands/program_name.h"
+#include "commands/command_choice.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +82,28 @@ TEST(ReadProgramNameTest, ArgvZeroStandsInOnlyWhenTheSystemCannotTell) {
       EXPECT_EQ(ReadProgramName(system, c.invoked_as, query), c.name)
           << c.invoked_as << ", query " << static_cast<int>(query);
     }
+  }
+}
+
+TEST(ChooseCommandTest, ProgramNameFirstThenFirstOperand) {
+  const struct {
+    const char* program;
+    std::vector<std::string> operands;
+    const char* chosen;  // null: none
+    bool took_first_operand;
+  } cases[] = {
+      {"sha1sum", {"sha256sum", "a.txt"}, "sha1sum", false},
+      {"sumbox", {"sha256sum", "a.txt"}, "sha256sum", true},
+      {"sumbox", {"md5sum"}, "md5sum", true},
+      {"sumbox", {}, nullptr, false},
+      {"sumbox", {"a.txt", "md5sum"}, nullptr, false},
+      {"", {"sha3sum512"}, "sha3sum512", true},
+      {"md5sum.bak", {}, nullptr, false},
+  };
+  for (const auto& c : cases) {
+    const CommandChoice choice = ChooseCommand(c.program, c.operands);
+    EXPECT_EQ(choice.command, c.chosen ? FindCommand(c.chosen) : nullptr) << c.program;
+    EXPECT_EQ(choice.took_first_operand, c.took_first_operand) << c.program;
   }
 }
 

@@ -1,4 +1,4 @@
-#include "commands/program_name.h"
+#include "commands/command_choice.h"
 
 #include "system/executable_path.h"
 
@@ -26,6 +26,14 @@ std::string ReadProgramName(System& system, std::string_view invoked_as,
                             ExecutablePathQuery query) {
   const std::string path = ExecutablePath(system, query);
   return ProgramNameFromPath(path.empty() ? invoked_as : std::string_view(path));
+}
+
+CommandChoice ChooseCommand(std::string_view program_name,
+                            const std::vector<std::string>& operands) {
+  if (const Command* command = FindCommand(program_name)) return {command, false};
+  if (operands.empty()) return {};
+  if (const Command* command = FindCommand(operands.front())) return {command, true};
+  return {};
 }
 
 }  // namespace sumbox

@@ -1,10 +1,13 @@
-// The program name: which command the executable was started as.
-#ifndef SUMBOX_COMMANDS_PROGRAM_NAME_H_
-#define SUMBOX_COMMANDS_PROGRAM_NAME_H_
+// Which command a digesting run takes: the one the program's name names, or
+// else the one its first operand names.
+#ifndef SUMBOX_COMMANDS_COMMAND_CHOICE_H_
+#define SUMBOX_COMMANDS_COMMAND_CHOICE_H_
 
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "commands/command_table.h"
 #include "system/executable_path.h"
 #include "system/system.h"
 
@@ -23,6 +26,13 @@ std::string ProgramNameFromPath(std::string_view executable_path);
 std::string ReadProgramName(System& system, std::string_view invoked_as,
                             ExecutablePathQuery query = kNativeExecutablePathQuery);
 
+struct CommandChoice {
+  const Command* command = nullptr;  // null: neither names a command
+  bool took_first_operand = false;   // the first operand named it, so it is no operand
+};
+CommandChoice ChooseCommand(std::string_view program_name,
+                            const std::vector<std::string>& operands);
+
 }  // namespace sumbox
 
-#endif  // SUMBOX_COMMANDS_PROGRAM_NAME_H_
+#endif  // SUMBOX_COMMANDS_COMMAND_CHOICE_H_
