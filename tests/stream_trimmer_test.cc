@@ -129,6 +129,69 @@ TEST(StreamTrimmerTest, PassesOnWhatTrimmingTheWholeInputKeeps) {
   }
 }
 
+// Feeds `input` in pieces of `piece` bytes.
+std::string TrimInPiecesOf(const std::string& input, std::size_t piece) {
+  RecordingSink sink;
+  StreamTrimmer trimmer(sink);
+  for (std::size_t at = 0; at < input.size(); at += piece)
+    trimmer.Feed(std::string_view(input).substr(at, piece));
+  trimmer.Finish();
+  return sink.message;
+}
+
+std::string Times(int n, const std::string& s) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// Long runs of lead bytes and of one encoding repeated, cut by pieces of every
+// phase, and runs that repeat a pattern up to a byte that breaks it.
+TEST(StreamTrimmerTest, PassesOnWhatTrimmingKeepsForRunsAcrossPieces) {
+  const std::string ideographic = "\xE3\x80\x80", nbsp = "\xC2\xA0", line = "\xE2\x80\xA8";
+  std::string all_white;
+  for (const char* w : {"\t",           "\n",           "\v",
+                        "\f",           "\r",           " ",
+                        "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80",
+                        "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+                        "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
+                        "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+                        "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
+                        "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+                        "\xE3\x80\x80"})
+    all_white += w;
+  const std::string inputs[] = {
+      "x" + std::string(300, '\xC2') + "x",
+      "x" + std::string(300, '\xE3'),
+      "x" + Times(150, "\xE2\x80") + "x",
+      "x" + Times(150, "\xC2\xE3") + "\xC2",
+      "x" + Times(150, nbsp) + "x",
+      "x" + Times(150, nbsp),
+      Times(150, nbsp) + "x" + Times(150, line),
+      "x" + Times(100, ideographic) + "\xE3\x80" + "x",
+      "x" + Times(100, ideographic) + "\xE3\x80",
+      "x" + Times(100, ideographic) + "\xE3\x80\x80\x80" + Times(100, ideographic),
+      "x" + std::string("\xE3\x80") + Times(100, ideographic),
+      Times(100, ideographic) + "\x80" + Times(100, ideographic) + "x",
+      Times(100, ideographic) + "\xE3" + Times(100, ideographic) + "x",
+      "x" + std::string(200, ' ') + line + std::string(200, ' ') + "x",
+      "x" + std::string(200, ' ') + "\xC2" + std::string(200, ' '),
+      std::string(200, '\n') + "\xC2" + std::string(200, '\t'),
+      "x" + Times(50, ideographic + nbsp + " ") + "y" + Times(50, nbsp + ideographic + "\t"),
+      "x" + Times(20, all_white) + "y" + Times(20, all_white),
+      Times(20, all_white) + "\xE0\x80\xA0" + Times(20, all_white),
+      "x" + Times(100, "\xE0\x80\xA0") + Times(100, ideographic) + "\xC0\xA0",
+      "x" + Times(100, "\xE4\xB8\xAD\xE6\x96\x87") + "\xE4\xB8",
+  };
+  for (const std::string& input : inputs) {
+    const std::string expected(TrimWhiteSpace(input));
+    for (const std::size_t piece : {1, 2, 3, 4, 5, 7, 64, 65, 4093, 1 << 20}) {
+      ASSERT_EQ(TrimInPiecesOf(input, piece), expected)
+          << testing::PrintToString(input) << " in pieces of " << piece;
+    }
+  }
+}
+
 TEST(StreamTrimmerTest, KeepsBackBoundedBytesDuringALongRun) {
   RecordingSink sink;
   StreamTrimmer trimmer(sink);

@@ -8,7 +8,7 @@
 
 #include "commands/command_table.h"
 #include "commands/message_digest.h"
-#include "digesting/trim_sink.h"
+#include "digesting/stream_trimmer.h"
 
 namespace sumbox {
 

@@ -7,9 +7,18 @@
 #include <string>
 #include <string_view>
 
-#include "digesting/trim_sink.h"
-
 namespace sumbox {
+
+// Where a StreamTrimmer puts the bytes it keeps.
+class TrimSink {
+ public:
+  virtual ~TrimSink() = default;
+  virtual void Append(std::string_view bytes) = 0;
+  // Remembers the message as it is now, replacing what was remembered before.
+  virtual void SaveState() = 0;
+  // Returns the message to what SaveState() remembered.
+  virtual void RollBack() = 0;
+};
 
 // Passes on to a sink exactly TrimWhiteSpace(everything fed), with the input
 // given in pieces of any size.  Leading white space is dropped as it comes.
