@@ -145,7 +145,7 @@ std::string Times(int n, const std::string& s) {
   return out;
 }
 
-// Long runs of lead bytes and of one encoding repeated, cut by pieces of every
+// Long runs of lead bytes and of encodings repeated, cut by pieces of every
 // phase, and runs that repeat a pattern up to a byte that breaks it.
 TEST(StreamTrimmerTest, PassesOnWhatTrimmingKeepsForRunsAcrossPieces) {
   const std::string ideographic = "\xE3\x80\x80", nbsp = "\xC2\xA0", line = "\xE2\x80\xA8";
@@ -172,8 +172,14 @@ TEST(StreamTrimmerTest, PassesOnWhatTrimmingKeepsForRunsAcrossPieces) {
       "x" + Times(100, ideographic) + "\xE3\x80",
       "x" + Times(100, ideographic) + "\xE3\x80\x80\x80" + Times(100, ideographic),
       "x" + std::string("\xE3\x80") + Times(100, ideographic),
+      // Runs broken at the last byte of a 66-byte chunk of U+3000, after the
+      // first such chunk from either end.
+      Times(43, ideographic) + "\xE3\x80\x81" + "x",
+      "x" + std::string("\xE1\x80\x80") + Times(43, ideographic),
       Times(100, ideographic) + "\x80" + Times(100, ideographic) + "x",
       Times(100, ideographic) + "\xE3" + Times(100, ideographic) + "x",
+      // Sixteen bytes with one that is no white space at the far end.
+      std::string(15, ' ') + "x" + std::string(15, ' '),
       "x" + std::string(200, ' ') + line + std::string(200, ' ') + "x",
       "x" + std::string(200, ' ') + "\xC2" + std::string(200, ' '),
       std::string(200, '\n') + "\xC2" + std::string(200, '\t'),

@@ -65,7 +65,7 @@ constinit std::uint64_t g_rows_filled[(kRows + 63) / 64] = {};
   for (unsigned t = 0; t < 64; ++t) {
     bytes[length - 1] = static_cast<char>(0x80 | t);
     const Utf8Char c = DecodeUtf8(std::string_view(bytes, length));
-    if (c.valid && c.length == length && IsWhiteSpace(c.code_point)) bits |= std::uint64_t{1} << t;
+    if (c.valid && IsWhiteSpace(c.code_point)) bits |= std::uint64_t{1} << t;
   }
   g_white_bits[row] = bits;
   g_rows_filled[row >> 6] |= std::uint64_t{1} << (row & 63);
