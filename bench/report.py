@@ -209,16 +209,19 @@ pair_table("c. Start-up: a three-byte file operand", "startup-file",
 
 # d. Standard input, from bench/stdin_bench.sh.
 stdin = {}
+streams = []
 with open(os.path.join(work, "stdin.tsv")) as f:
     for line in f:
         stream, tool, wall, cpu, rss, mib = line.split()
         stdin[(stream, tool)] = (float(wall), float(cpu), int(rss), int(mib))
+        if stream not in streams:
+            streams.append(stream)
 emit(f"## d. Standard input: {stdin[('random', 'sumbox')][3]} MiB streamed through a pipe, SHA-256")
 emit("")
 emit("| stream | sumbox wall (MiB/s) | coreutils wall (MiB/s) | ratio wall | ratio CPU "
      "| sumbox peak RSS | coreutils peak RSS |")
 emit("|---|---|---|---|---|---|---|")
-for stream in ("random", "long-run"):
+for stream in streams:
     sw, sc, srss, mib = stdin[(stream, "sumbox")]
     cw, cc, crss, _ = stdin[(stream, "coreutils")]
     rss = f"{srss / 1024:.1f} MiB " + ("✓" if srss < 16384 else "✗ (bound 16 MiB)")
@@ -232,6 +235,14 @@ emit("`bench/stdin_bench.sh`: median of the runs, wall and CPU (user + system) t
      "the middle (held or digested in bounded memory). Wall time includes the generator "
      "(`cat` of cached blocks) on the other core. Bound: peak RSS below 16 MiB.")
 emit("")
+hard = [s for s in ("lead-bytes", "white-mix") if (s, "sumbox") in stdin]
+if ("ascii", "sumbox") in stdin and hard:
+    ascii_cpu = stdin[("ascii", "sumbox")][1]
+    emit("Streams hard for trimming (lead-bytes: 0xC2 bytes, each of which could begin white "
+         "space; white-mix: the 25 white-space characters in random order), sumbox's CPU time "
+         "÷ its CPU time for the ascii stream: "
+         + ", ".join(f"{s} **{stdin[(s, 'sumbox')][1] / ascii_cpu:.2f}**" for s in hard) + ".")
+    emit("")
 
 pair_table(f"e. Expansion: '*/*' over {meta['dirs']} directories of {meta['entries']} "
            "empty files", "expansion",

@@ -5,7 +5,8 @@
 #      and libcrypto's in-memory speed for the same algorithm;
 #   b. many small files in one directory, with the operand '*';
 #   c. start-up on a three-byte input (standard input, and a file operand);
-#   d. a long stream on standard input, with peak RSS (bench/stdin_bench.sh);
+#   d. long streams on standard input, with peak RSS, among them the ones
+#      hardest for trimming beside ASCII text (bench/stdin_bench.sh);
 #   e. operand expansion '*/*' over a tree of empty files, against find | sort;
 #   f. peak RSS for '*' over a directory of many files, against find | xargs
 #      sha256sum (bench/names_bench.sh).

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "digesting/digest_sink.h"
 #include "digesting/message_digest.h"
+#include "digesting/stream_trimmer.h"
 #include "digesting/white_space.h"
 #include "test_values.h"
 
@@ -125,6 +125,76 @@ TEST(StreamTrimmerTest, PassesOnWhatTrimmingTheWholeInputKeeps) {
       ASSERT_EQ(TrimInPieces(input, rng, s.min_piece, s.max_piece, s.hold_limit), expected)
           << testing::PrintToString(input) << " pieces " << s.min_piece << ".." << s.max_piece
           << " limit " << s.hold_limit;
+    }
+  }
+}
+
+// Feeds `input` in pieces of `piece` bytes.
+std::string TrimInPiecesOf(const std::string& input, std::size_t piece) {
+  RecordingSink sink;
+  StreamTrimmer trimmer(sink);
+  for (std::size_t at = 0; at < input.size(); at += piece)
+    trimmer.Feed(std::string_view(input).substr(at, piece));
+  trimmer.Finish();
+  return sink.message;
+}
+
+std::string Times(int n, const std::string& s) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// Long runs of lead bytes and of encodings repeated, cut by pieces of every
+// phase, and runs that repeat a pattern up to a byte that breaks it.
+TEST(StreamTrimmerTest, PassesOnWhatTrimmingKeepsForRunsAcrossPieces) {
+  const std::string ideographic = "\xE3\x80\x80", nbsp = "\xC2\xA0", line = "\xE2\x80\xA8";
+  std::string all_white;
+  for (const char* w : {"\t",           "\n",           "\v",
+                        "\f",           "\r",           " ",
+                        "\xC2\x85",     "\xC2\xA0",     "\xE1\x9A\x80",
+                        "\xE2\x80\x80", "\xE2\x80\x81", "\xE2\x80\x82",
+                        "\xE2\x80\x83", "\xE2\x80\x84", "\xE2\x80\x85",
+                        "\xE2\x80\x86", "\xE2\x80\x87", "\xE2\x80\x88",
+                        "\xE2\x80\x89", "\xE2\x80\x8A", "\xE2\x80\xA8",
+                        "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F",
+                        "\xE3\x80\x80"})
+    all_white += w;
+  const std::string inputs[] = {
+      std::string("x") + std::string(300, '\xC2') + "x",
+      std::string("x") + std::string(300, '\xE3'),
+      std::string("x") + Times(150, "\xE2\x80") + "x",
+      std::string("x") + Times(150, "\xC2\xE3") + "\xC2",
+      std::string("x") + Times(150, nbsp) + "x",
+      std::string("x") + Times(150, nbsp),
+      Times(150, nbsp) + "x" + Times(150, line),
+      std::string("x") + Times(100, ideographic) + "\xE3\x80" + "x",
+      std::string("x") + Times(100, ideographic) + "\xE3\x80",
+      std::string("x") + Times(100, ideographic) + "\xE3\x80\x80\x80" + Times(100, ideographic),
+      std::string("x") + std::string("\xE3\x80") + Times(100, ideographic),
+      // Runs broken at the last byte of a 66-byte chunk of U+3000, after the
+      // first such chunk from either end.
+      Times(43, ideographic) + "\xE3\x80\x81" + "x",
+      std::string("x") + std::string("\xE1\x80\x80") + Times(43, ideographic),
+      Times(100, ideographic) + "\x80" + Times(100, ideographic) + "x",
+      Times(100, ideographic) + "\xE3" + Times(100, ideographic) + "x",
+      // Sixteen bytes with one that is no white space at the far end.
+      std::string(15, ' ') + "x" + std::string(15, ' '),
+      std::string("x") + std::string(200, ' ') + line + std::string(200, ' ') + "x",
+      std::string("x") + std::string(200, ' ') + "\xC2" + std::string(200, ' '),
+      std::string(200, '\n') + "\xC2" + std::string(200, '\t'),
+      std::string("x") + Times(50, ideographic + nbsp + " ") + "y" +
+          Times(50, nbsp + ideographic + "\t"),
+      std::string("x") + Times(20, all_white) + "y" + Times(20, all_white),
+      Times(20, all_white) + "\xE0\x80\xA0" + Times(20, all_white),
+      std::string("x") + Times(100, "\xE0\x80\xA0") + Times(100, ideographic) + "\xC0\xA0",
+      std::string("x") + Times(100, "\xE4\xB8\xAD\xE6\x96\x87") + "\xE4\xB8",
+  };
+  for (const std::string& input : inputs) {
+    const std::string expected(TrimWhiteSpace(input));
+    for (const std::size_t piece : {1, 2, 3, 4, 5, 7, 64, 65, 4093, 1 << 20}) {
+      ASSERT_EQ(TrimInPiecesOf(input, piece), expected)
+          << testing::PrintToString(input) << " in pieces of " << piece;
     }
   }
 }

@@ -4,7 +4,6 @@
 
 #include <string>
 
-#include "digesting/digest_sink.h"
 #include "digesting/message_digest.h"
 #include "digesting/stream_trimmer.h"
 

@@ -4,12 +4,25 @@
 #define SUMBOX_DIGESTING_STREAM_TRIMMER_H_
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
-#include "digesting/trim_sink.h"
+#include "digesting/message_digest.h"
+#include "status/status.h"
 
 namespace sumbox {
+
+// Where a StreamTrimmer puts the bytes it keeps.
+class TrimSink {
+ public:
+  virtual ~TrimSink() = default;
+  virtual void Append(std::string_view bytes) = 0;
+  // Remembers the message as it is now, replacing what was remembered before.
+  virtual void SaveState() = 0;
+  // Returns the message to what SaveState() remembered.
+  virtual void RollBack() = 0;
+};
 
 // Passes on to a sink exactly TrimWhiteSpace(everything fed), with the input
 // given in pieces of any size.  Leading white space is dropped as it comes.
@@ -43,6 +56,23 @@ class StreamTrimmer {
   std::string held_;         // white space awaiting a verdict, at most hold_limit_ bytes
   bool overflowed_ = false;  // the run went to the sink, after SaveState()
   std::string tail_;         // the last bytes fed, when they may begin white space
+};
+
+// A trimmer's sink that digests what it is given.
+class DigestSink : public TrimSink {
+ public:
+  explicit DigestSink(Algorithm algorithm) : live_(algorithm) {}
+
+  void Append(std::string_view bytes) override { live_.Write(bytes); }
+  void SaveState() override;
+  void RollBack() override;
+
+  // The digest bytes of the message, or why there are none.
+  Expected<std::string> Finish() { return live_.Finish(); }
+
+ private:
+  Digest live_;
+  std::optional<Digest> saved_;  // made on first use: most inputs never need it
 };
 
 }  // namespace sumbox

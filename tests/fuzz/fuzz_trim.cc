@@ -14,7 +14,6 @@
 #include <vector>
 
 #include "commands/command_table.h"
-#include "digesting/digest_sink.h"
 #include "digesting/message_digest.h"
 #include "digesting/stream_trimmer.h"
 #include "digesting/white_space.h"
