@@ -24,10 +24,10 @@
 # BENCH_ENTRIES, BENCH_STDIN_MIB, BENCH_SPEED_SECONDS, BENCH_SPEED_ROUNDS.
 #
 # Builds build/release first (and build/static-pie for g); installs hyperfine,
-# gnuplot, time and python3 with apt-get when they are missing.  Writes bench/out/results.md and, when
-# gnuplot is there, bench/out/throughput.png.  Exits non-zero only when a tool
-# fails or sumbox's output disagrees with the others': goals missed on a busy
-# machine are reported, not fatal.
+# gnuplot, time and python3 with apt-get when they are missing.  Writes
+# bench/out/results.md and, when gnuplot is there, bench/out/throughput.png.
+# Exits non-zero only when a tool fails or sumbox's output disagrees with the
+# others': goals missed on a busy machine are reported, not fatal.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
