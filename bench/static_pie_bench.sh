@@ -23,8 +23,11 @@ pin=()
 [ -z "${TOOL_CPU:-}" ] || pin=(taskset -c "$TOOL_CPU")
 [ -x "$static" ] || { echo "no executable at $static (build it first)" >&2; exit 2; }
 command -v hyperfine >/dev/null || { echo "hyperfine missing: apt-get install hyperfine" >&2; exit 2; }
-coreutils=$(type -P sha256sum) && "$coreutils" --version 2>/dev/null | grep -q coreutils ||
-  { echo "coreutils sha256sum missing" >&2; exit 2; }
+coreutils=$(type -P sha256sum) || coreutils=""
+if [ -z "$coreutils" ] || ! "$coreutils" --version 2>/dev/null | grep -q coreutils; then
+  echo "coreutils sha256sum missing" >&2
+  exit 2
+fi
 ((rounds >= 1)) || { echo "ROUNDS must be at least 1" >&2; exit 2; }
 
 build=$root/build/static-pie
