@@ -9,7 +9,9 @@
 #      hardest for trimming beside ASCII text (bench/stdin_bench.sh);
 #   e. operand expansion '*/*' over a tree of empty files, against find | sort;
 #   f. peak RSS for '*' over a directory of many files, against find | xargs
-#      sha256sum (bench/names_bench.sh).
+#      sha256sum (bench/names_bench.sh);
+#   g. start-up of a static-pie build against the plain static one
+#      (bench/static_pie_bench.sh).
 # Every figure is the median of interleaved rounds (the order of the tools
 # alternates from round to round) after a warm-up; ratios are sumbox's time
 # divided by the other's, so below 1.0 sumbox is faster, taken in each round
@@ -22,11 +24,11 @@
 # Other knobs: BENCH_CPU, BENCH_ROUNDS, BENCH_BIG_MIB, BENCH_SMALL_FILES, BENCH_DIRS,
 # BENCH_ENTRIES, BENCH_STDIN_MIB, BENCH_SPEED_SECONDS, BENCH_SPEED_ROUNDS.
 #
-# Builds build/release first; installs hyperfine, gnuplot, time and python3
-# with apt-get when they are missing.  Writes bench/out/results.md and, when
-# gnuplot is there, bench/out/throughput.png.  Exits non-zero only when a tool
-# fails or sumbox's output disagrees with the others': goals missed on a busy
-# machine are reported, not fatal.
+# Builds build/release first (and build/static-pie for g); installs hyperfine,
+# gnuplot, time and python3 with apt-get when they are missing.  Writes
+# bench/out/results.md and, when gnuplot is there, bench/out/throughput.png.
+# Exits non-zero only when a tool fails or sumbox's output disagrees with the
+# others': goals missed on a busy machine are reported, not fatal.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -35,9 +37,9 @@ bin=$root/build/release/sumbox
 
 case ${BENCH_SCALE:-full} in
   full) big_mib=1024 small_files=20000 dirs=1000 stdin_mib=4096 rounds=5
-    speed_seconds=2 speed_rounds=5 many_names=1000000 ;;
+    speed_seconds=2 speed_rounds=5 many_names=1000000 pie_runs=100 ;;
   tiny) big_mib=16 small_files=500 dirs=40 stdin_mib=32 rounds=5
-    speed_seconds=1 speed_rounds=1 many_names=20000 ;;
+    speed_seconds=1 speed_rounds=1 many_names=20000 pie_runs=20 ;;
   *) echo "BENCH_SCALE must be full or tiny" >&2; exit 2 ;;
 esac
 big_mib=${BENCH_BIG_MIB:-$big_mib}
@@ -204,6 +206,8 @@ SIZE_MIB=$stdin_mib RUNS=$rounds RESULTS=$work/stdin.tsv TOOL_CPU=${pin:+$cpu} \
   failed=1
 say "a directory of $many_names files"
 NAMES=$many_names "$root/bench/names_bench.sh" "$bin" >&2 || failed=1
+say "start-up: static-pie against static"
+RUNS=$pie_runs TOOL_CPU=${pin:+$cpu} "$root/bench/static_pie_bench.sh" "$bin" >&2 || failed=1
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 # --- report -----------------------------------------------------------------

@@ -2,9 +2,8 @@
 # sysroot that scripts/setup-i386 unpacks from Debian's i386 packages into
 # build/i386-sysroot/root.  Nothing of the host's own libraries or headers is
 # used; libcrypto, GoogleTest and the C and C++ libraries all come from there.
-#
-# Files can be larger than 4 GiB and times pass 2038, so off_t and time_t are
-# 64 bits wide even here.  No library interface sumbox uses passes either type.
+# off_t and time_t are 64 bits wide here too, as in every build (the top
+# CMakeLists.txt).
 
 get_filename_component(SUMBOX_I386_SYSROOT "${CMAKE_CURRENT_LIST_DIR}/../build/i386-sysroot/root" ABSOLUTE)
 if(NOT EXISTS "${SUMBOX_I386_SYSROOT}/../stamp")
@@ -20,10 +19,6 @@ set(CMAKE_C_COMPILER clang)
 set(CMAKE_CXX_COMPILER clang++)
 set(CMAKE_C_COMPILER_TARGET i686-linux-gnu)
 set(CMAKE_CXX_COMPILER_TARGET i686-linux-gnu)
-
-set(_sumbox_i386_flags "-D_FILE_OFFSET_BITS=64 -D_TIME_BITS=64")
-set(CMAKE_C_FLAGS_INIT "${_sumbox_i386_flags}")
-set(CMAKE_CXX_FLAGS_INIT "${_sumbox_i386_flags}")
 
 # A dynamically linked program (the test program; sumbox itself with
 # -DSUMBOX_STATIC=OFF) starts with the sysroot's loader and finds its

@@ -9,6 +9,10 @@
 namespace sumbox {
 namespace {
 
+// A 32-bit off_t would make files past 2 GiB fail to open (EOVERFLOW) and be
+// passed over without a word; the top CMakeLists.txt widens it everywhere.
+static_assert(sizeof(off_t) >= 8, "off_t must be 64 bits wide: build with _FILE_OFFSET_BITS=64");
+
 // Sequential advice only raises the read-ahead limit, so it cannot change how
 // a file is read that fits in the default read-ahead window; for such files
 // the extra system call costs more than it saves.
