@@ -82,7 +82,7 @@ class RunSystem : public FakeSystem {
     }
     return RealSystem::RawOpen(path, flags);
   }
-  int RawLink(const char*, const char*) override {
+  int RawLinkat(int, const char*, int, const char*, int) override {
     ++links;
     errno = link_error;
     return link_error != 0 ? -1 : 0;
