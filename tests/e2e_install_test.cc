@@ -238,6 +238,8 @@ TEST_F(InstallTest, AnotherFileSystemGetsFailureMessages) {
 // but the installer makes links, so the count needs no aim (-P).
 TEST_F(InstallTest, LinksGoIntoTheCheckedDirectoryWhateverItsPathNamesLater) {
   const std::string strace = FindStrace();
+  // link(2) too, which a path-based link() makes where the system has it
+  // ("?": some have only linkat).
   const std::string delay_fifth_link = "?link,linkat:delay_enter=1000000:when=5";
   Invocation probe = As("sha256sum");
   probe.stdin_data = "abc";
@@ -268,10 +270,10 @@ TEST_F(InstallTest, LinksGoIntoTheCheckedDirectoryWhateverItsPathNamesLater) {
        }},
   };
   for (const auto& c : cases) {
-    const std::string at = dir_.Path(std::to_string(&c - cases));
-    const std::string d = at + "/d", b = at + "/b";
-    dir_.MakeDir(at.substr(root_.size() + 1) + "/d");
-    dir_.MakeDir(at.substr(root_.size() + 1) + "/b");
+    const std::string at = std::to_string(&c - cases);
+    dir_.MakeDir(at + "/d");
+    dir_.MakeDir(at + "/b");
+    const std::string d = dir_.Path(at + "/d"), b = dir_.Path(at + "/b");
     Process run = Start(UnderStrace(strace, As("prog/sumbox", {"-install", d}),
                                     {"-e", "inject=" + delay_fifth_link}));
     // A bound only against a run that never gets there.
@@ -286,7 +288,8 @@ TEST_F(InstallTest, LinksGoIntoTheCheckedDirectoryWhateverItsPathNamesLater) {
     EXPECT_EQ(r.err, "") << c.label;
     EXPECT_EQ(r.exit_code, 0) << c.label;
     for (const expected::CommandDigests& algorithm : expected::kCommandDigests) {
-      const std::string link = at + "/" + c.checked + "/" + std::string(algorithm.command);
+      const std::string link =
+          dir_.Path(at + "/" + c.checked + "/" + std::string(algorithm.command));
       const struct stat made = StatOf(link), binary = StatOf(BinaryPath());
       EXPECT_TRUE(made.st_ino == binary.st_ino && made.st_dev == binary.st_dev)
           << c.label << ": " << link << " is no link to the running program";
