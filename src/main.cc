@@ -1,7 +1,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <new>
 
 #include "digesting/message_digest.h"
 #include "run/run.h"
@@ -45,15 +44,7 @@ int main(int argc, char** argv) {
   // A write past the file-size limit then fails with EFBIG and is reported
   // like a full disk, instead of killing the run without a word.
   sumbox::RealSystem::IgnoreSignal(SIGXFSZ);
-  sumbox::RunEnding ending;
-  try {
-    ending = sumbox::Run(system, argc, argv);
-  } catch (const std::bad_alloc&) {
-    // The only exception: a run that cannot finish must not look like one
-    // that did.
-    out.PrintError("out of memory\n");
-    return 1;
-  }
+  const sumbox::RunEnding ending = sumbox::Run(system, argc, argv);
   if (ending.by_sigpipe) {
     sumbox::RealSystem::EndBySignal(SIGPIPE);
     out.Report(sumbox::WriteFailure(EPIPE));  // the signal could not end it

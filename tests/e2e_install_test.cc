@@ -1,9 +1,12 @@
 // Through the built binary: -install makes the command names as hard links
-// and reports each; -author prints the banner instead of anything else.
+// and reports each, into the directory it checked whatever its path names
+// later; -author prints the banner instead of anything else.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -11,6 +14,7 @@
 
 #include "binary_runner.h"
 #include "expected_output.h"
+#include "strace_injection.h"
 
 namespace sumbox::test {
 namespace {
@@ -225,6 +229,73 @@ TEST_F(InstallTest, AnotherFileSystemGetsFailureMessages) {
   Result r = Install({"-install", shm});
   EXPECT_EQ(r.out, AllFailed(shm));
   EXPECT_TRUE(fs::is_empty(shm));
+}
+
+// While the fifth link waits (strace delays it), the directory is moved away
+// and its path made to name another, or a file is renamed over the program's
+// path: the links still go into the directory that was checked, all to the
+// running program, and the report is that of an undisturbed run.  Nothing
+// but the installer makes links, so the count needs no aim (-P).
+TEST_F(InstallTest, LinksGoIntoTheCheckedDirectoryWhateverItsPathNamesLater) {
+  const std::string strace = FindStrace();
+  // link(2) too, which a path-based link() makes where the system has it
+  // ("?": some have only linkat).
+  const std::string delay_fifth_link = "?link,linkat:delay_enter=1000000:when=5";
+  Invocation probe = As("sha256sum");
+  probe.stdin_data = "abc";
+  const std::string why = WhyNotInjectable(strace, probe, delay_fifth_link, dir_.Path("never"));
+  if (!why.empty()) GTEST_SKIP() << why;
+
+  const auto links_in = [](const std::string& dir) {
+    int count = 0;
+    for (const expected::CommandDigests& algorithm : expected::kCommandDigests) {
+      count += fs::exists(fs::symlink_status(dir + "/" + std::string(algorithm.command)));
+    }
+    return count;
+  };
+  const struct {
+    const char* label;
+    std::string checked;  // where the links must be, below the case's directory
+    std::function<void(const std::string& d, const std::string& b)> change;
+  } cases[] = {
+      {"directory swapped", "d.orig",
+       [](const std::string& d, const std::string& b) {
+         fs::rename(d, d + ".orig");
+         fs::create_directory_symlink(b, d);
+       }},
+      {"program replaced", "d",
+       [&](const std::string&, const std::string&) {
+         dir_.WriteFile("replacement", "not the program");
+         fs::rename(dir_.Path("replacement"), program_);
+       }},
+  };
+  for (const auto& c : cases) {
+    const std::string at = std::to_string(&c - cases);
+    dir_.MakeDir(at + "/d");
+    dir_.MakeDir(at + "/b");
+    const std::string d = dir_.Path(at + "/d"), b = dir_.Path(at + "/b");
+    Process run = Start(UnderStrace(strace, As("prog/sumbox", {"-install", d}),
+                                    {"-e", "inject=" + delay_fifth_link}));
+    // A bound only against a run that never gets there.
+    for (int polls = 0; links_in(d) < 4; ++polls) {
+      ASSERT_LT(polls, 100000) << c.label << ": the first four links never appeared";
+      ::usleep(100);
+    }
+    c.change(d, b);
+    const Result r = run.Wait();
+
+    EXPECT_EQ(r.out, AllCreated(d)) << c.label;
+    EXPECT_EQ(r.err, "") << c.label;
+    EXPECT_EQ(r.exit_code, 0) << c.label;
+    for (const expected::CommandDigests& algorithm : expected::kCommandDigests) {
+      const std::string link =
+          dir_.Path(at + "/" + c.checked + "/" + std::string(algorithm.command));
+      const struct stat made = StatOf(link), binary = StatOf(BinaryPath());
+      EXPECT_TRUE(made.st_ino == binary.st_ino && made.st_dev == binary.st_dev)
+          << c.label << ": " << link << " is no link to the running program";
+    }
+    EXPECT_EQ(links_in(b), 0) << c.label << ": links outside the checked directory";
+  }
 }
 
 TEST_F(InstallTest, AuthorWinsOverInstall) {

@@ -8,8 +8,11 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <new>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,7 +89,7 @@ class RunSystem : public FakeSystem {
     }
     return RealSystem::RawOpen(path, flags);
   }
-  int RawLink(const char*, const char*) override {
+  int RawLinkat(int, const char*, int, const char*, int) override {
     ++links;
     errno = link_error;
     return link_error != 0 ? -1 : 0;
@@ -224,6 +227,40 @@ TEST(RunTest, InstallerThatCanMakeNoAttemptSaysWhyAndFails) {
     EXPECT_EQ(system.stdout_text, "");
     EXPECT_EQ(system.links, 0);
     EXPECT_EQ(system.cwd_queries, c.cwd_queries) << c.arg;
+  }
+}
+
+// Memory running out wherever the run is: an allocation that fails, or a
+// string asked to grow past its largest size, as a 32-bit build can.
+class ThrowingSystem : public FakeSystem {
+ public:
+  std::function<void()> on_open;
+
+ protected:
+  int RawOpen(const char* path, int flags) override {
+    on_open();
+    return FakeSystem::RawOpen(path, flags);
+  }
+};
+
+TEST(RunTest, RunningOutOfMemoryEndsTheRunAsOutOfMemory) {
+  TempDir dir;
+  dir.WriteFile("a", "a");
+  const std::string operand = dir.Path("a");
+  const struct {
+    const char* label;
+    std::function<void()> thrower;
+  } cases[] = {
+      {"bad_alloc", [] { throw std::bad_alloc(); }},
+      {"length_error", [] { throw std::length_error("basic_string::_M_create"); }},
+  };
+  for (const auto& c : cases) {
+    ThrowingSystem system;
+    system.executable_path = "/x/sha256sum";
+    system.on_open = c.thrower;
+    EXPECT_EQ(RunWith(system, {"sha256sum", operand.c_str()}), RunEnding::Exit(1)) << c.label;
+    EXPECT_EQ(system.stderr_text, "out of memory\n") << c.label;
+    EXPECT_EQ(system.stdout_text, "") << c.label;
   }
 }
 

@@ -1,5 +1,7 @@
 #include "run/run.h"
 
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,9 @@ Status RunMode(System& system, Output& out, ParsedOptions options) {
   return PrintFileDigests(system, out, algorithm, *paths);
 }
 
-RunEnding Run(System& system, int argc, const char* const* argv) {
+namespace {
+
+RunEnding RunArguments(System& system, int argc, const char* const* argv) {
   Output out(system);
   ParsedOptions options = ParseArguments(argc, argv);
   switch (options.outcome) {
@@ -44,6 +48,19 @@ RunEnding Run(System& system, int argc, const char* const* argv) {
   const Status status = RunMode(system, out, std::move(options));
   out.Report(status);
   return status.ending();
+}
+
+}  // namespace
+
+RunEnding Run(System& system, int argc, const char* const* argv) {
+  try {
+    return RunArguments(system, argc, argv);
+  } catch (const std::bad_alloc&) {
+  } catch (const std::length_error&) {
+  }
+  // A run that cannot finish must not look like one that did.
+  Output(system).PrintError("out of memory\n");
+  return RunEnding::Exit(1);
 }
 
 }  // namespace sumbox

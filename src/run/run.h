@@ -16,6 +16,8 @@ Status RunMode(System& system, Output& out, ParsedOptions options);
 // The whole run over the process's arguments: options, then one mode.  A
 // help request or a rejected option is reported on standard error and ends
 // the run with status 0 or 2; a failure of the mode is reported there too.
+// Memory running out anywhere (status/status.h says how it shows) is
+// reported as "out of memory" and ends the run with status 1.
 RunEnding Run(System& system, int argc, const char* const* argv);
 
 }  // namespace sumbox

@@ -14,8 +14,9 @@
 // directory that cannot be listed) is no failure but a result: an empty
 // answer, Listing::kUnavailable.  System calls give their error number back
 // with their result (CallResult, system/system.h), so nothing reads errno.
-// Nothing below main() throws, but the allocator, whose std::bad_alloc main()
-// catches once.
+// Nothing below Run() throws but memory running out: the allocator's
+// std::bad_alloc, and std::length_error for a string or vector asked to grow
+// past its max_size(); Run() catches both once.
 //
 // One step keeps its failure instead of returning it: a Digest, which is fed
 // in many writes from places (the trimmer's sinks) that cannot stop the run,

@@ -63,6 +63,11 @@ int RealSystem::RawLink(const char* existing, const char* new_path) {
   return ::link(existing, new_path);
 }
 
+int RealSystem::RawLinkat(int existing_dir, const char* existing, int new_dir, const char* new_path,
+                          int flags) {
+  return ::linkat(existing_dir, existing, new_dir, new_path, flags);
+}
+
 char* RealSystem::RawGetcwd(char* buf, std::size_t size) { return ::getcwd(buf, size); }
 
 ssize_t RealSystem::RawReadlink(const char* path, char* buf, std::size_t size) {

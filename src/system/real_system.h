@@ -27,6 +27,8 @@ class RealSystem : public System {
   int RawStat(const char* path, struct stat* st) override;
   int RawLstat(const char* path, struct stat* st) override;
   int RawLink(const char* existing, const char* new_path) override;
+  int RawLinkat(int existing_dir, const char* existing, int new_dir, const char* new_path,
+                int flags) override;
   char* RawGetcwd(char* buf, std::size_t size) override;
   ssize_t RawReadlink(const char* path, char* buf, std::size_t size) override;
   int RawPoll(pollfd* fds, nfds_t count, int timeout_ms) override;

@@ -74,6 +74,12 @@ CallResult<int> System::Link(const char* existing, const char* new_path) {
   return Done(Repeat([&] { return RawLink(existing, new_path); }, -1));
 }
 
+CallResult<int> System::Linkat(int existing_dir, const char* existing, int new_dir,
+                               const char* new_path, int flags) {
+  return Done(
+      Repeat([&] { return RawLinkat(existing_dir, existing, new_dir, new_path, flags); }, -1));
+}
+
 CallResult<char*> System::Getcwd(char* buf, std::size_t size) {
   return Repeat([&] { return RawGetcwd(buf, size); }, static_cast<char*>(nullptr));
 }
