@@ -12,7 +12,7 @@ from git.
 Each line of FAULTS.tsv (tab-separated; "#" starts a comment line):
     id  file  old-text  new-text  suites
 The old text must occur exactly once in the file, so that a fault finds its
-place whatever lines come and go around it; "\\n" in either text stands for
+place whatever lines come and go around it; "↵" in either text stands for
 a line break.  `suites` is a comma-separated subset of unit, e2e, slow, run
 in that order until one fails.  Prints one line a fault: caught (by which
 test), survived, not built, or not applied (the old text is not in the file
@@ -62,7 +62,7 @@ def main():
         ident, path, old, new, suites = text.rstrip("\n").split("\t")
         if wanted and ident not in wanted:
             continue
-        old, new = old.replace("\\n", "\n"), new.replace("\\n", "\n")
+        old, new = old.replace("↵", "\n"), new.replace("↵", "\n")
         try:
             source = open(path, encoding="utf-8").read()
         except FileNotFoundError:
