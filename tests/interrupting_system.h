@@ -36,7 +36,7 @@ inline void ExpectInterrupted(const Interruptions& call, int times, const char* 
 
 class InterruptingSystem : public FakeSystem {
  public:
-  Interruptions open, read, fstat, stat, lstat, link, getcwd;
+  Interruptions open, read, fstat, stat, lstat, getcwd;
 
  protected:
   int RawOpen(const char* path, int flags) override {
@@ -53,9 +53,6 @@ class InterruptingSystem : public FakeSystem {
   }
   int RawLstat(const char* path, struct stat* st) override {
     return lstat.Fail() ? -1 : RealSystem::RawLstat(path, st);
-  }
-  int RawLink(const char* existing, const char* new_path) override {
-    return link.Fail() ? -1 : RealSystem::RawLink(existing, new_path);
   }
   char* RawGetcwd(char* buf, std::size_t size) override {
     return getcwd.Fail() ? nullptr : RealSystem::RawGetcwd(buf, size);

@@ -59,10 +59,6 @@ int RealSystem::RawStat(const char* path, struct stat* st) { return ::stat(path,
 
 int RealSystem::RawLstat(const char* path, struct stat* st) { return ::lstat(path, st); }
 
-int RealSystem::RawLink(const char* existing, const char* new_path) {
-  return ::link(existing, new_path);
-}
-
 int RealSystem::RawLinkat(int existing_dir, const char* existing, int new_dir, const char* new_path,
                           int flags) {
   return ::linkat(existing_dir, existing, new_dir, new_path, flags);

@@ -26,7 +26,6 @@ class RealSystem : public System {
   int RawFstat(int fd, struct stat* st) override;
   int RawStat(const char* path, struct stat* st) override;
   int RawLstat(const char* path, struct stat* st) override;
-  int RawLink(const char* existing, const char* new_path) override;
   int RawLinkat(int existing_dir, const char* existing, int new_dir, const char* new_path,
                 int flags) override;
   char* RawGetcwd(char* buf, std::size_t size) override;

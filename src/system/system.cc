@@ -70,10 +70,6 @@ CallResult<struct stat> System::Lstat(const char* path) {
   return StatOf([&](struct stat* st) { return RawLstat(path, st); });
 }
 
-CallResult<int> System::Link(const char* existing, const char* new_path) {
-  return Done(Repeat([&] { return RawLink(existing, new_path); }, -1));
-}
-
 CallResult<int> System::Linkat(int existing_dir, const char* existing, int new_dir,
                                const char* new_path, int flags) {
   return Done(

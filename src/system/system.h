@@ -49,12 +49,11 @@ class System {
   CallResult<struct stat> Stat(const char* path);
   CallResult<struct stat> Lstat(const char* path);
 
-  // A hard link at `new_path` to the file at `existing`; never replaces an
-  // entry.  The value is 0.
-  CallResult<int> Link(const char* existing, const char* new_path);
-  // The same with each path taken relative to its directory's descriptor
-  // (AT_FDCWD: the current directory), as linkat; `flags` AT_SYMLINK_FOLLOW
-  // links the file a final symbolic link of `existing` leads to.
+  // A hard link at `new_path` to the file at `existing`, each path taken
+  // relative to its directory's descriptor (AT_FDCWD: the current
+  // directory), as linkat; never replaces an entry.  `flags`
+  // AT_SYMLINK_FOLLOW links the file a final symbolic link of `existing`
+  // leads to.  The value is 0.
   CallResult<int> Linkat(int existing_dir, const char* existing, int new_dir, const char* new_path,
                          int flags);
   // The current directory's path into `buf`; ERANGE when it does not fit.
@@ -86,7 +85,6 @@ class System {
   virtual int RawFstat(int fd, struct stat* st) = 0;
   virtual int RawStat(const char* path, struct stat* st) = 0;
   virtual int RawLstat(const char* path, struct stat* st) = 0;
-  virtual int RawLink(const char* existing, const char* new_path) = 0;
   virtual int RawLinkat(int existing_dir, const char* existing, int new_dir, const char* new_path,
                         int flags) = 0;
   virtual char* RawGetcwd(char* buf, std::size_t size) = 0;
