@@ -85,26 +85,26 @@ TEST_F(InstallTest, LinksEveryNameOnceAndNeverReplaces) {
   const std::string bin = root_ + "/bin";
   dir_.WriteFile("bin/sha1sum", "keep");
 
-  Result first = Install({"-install", bin});
-  EXPECT_EQ(first.out, Messages(bin, [](std::string_view name) { return name != "sha1sum"; }));
-  EXPECT_EQ(first.err, "");
-  EXPECT_EQ(first.exit_code, 0);
-  for (const expected::CommandDigests& algorithm : expected::kCommandDigests) {
-    const std::string_view name = algorithm.command;
-    EXPECT_EQ(IsLinkToProgram(bin + "/" + std::string(name)), name != "sha1sum") << name;
-  }
-  EXPECT_EQ(ReadFile(bin + "/sha1sum"), "keep");
-
   // The second run changes nothing.  (The program's link count is no witness:
   // tests running beside this one link the same binary.)
-  Result second = Install({"--install=" + bin});
-  EXPECT_EQ(second.out, AllFailed(bin));
-  EXPECT_EQ(second.exit_code, 0);
-  for (const expected::CommandDigests& algorithm : expected::kCommandDigests) {
-    const std::string_view name = algorithm.command;
-    EXPECT_EQ(IsLinkToProgram(bin + "/" + std::string(name)), name != "sha1sum") << name;
+  const struct {
+    std::vector<std::string> args;
+    std::string out;
+  } runs[] = {
+      {{"-install", bin}, Messages(bin, [](std::string_view name) { return name != "sha1sum"; })},
+      {{"--install=" + bin}, AllFailed(bin)},
+  };
+  for (const auto& run : runs) {
+    const Result r = Install(run.args);
+    EXPECT_EQ(r.out, run.out) << run.args[0];
+    EXPECT_EQ(r.err, "") << run.args[0];
+    EXPECT_EQ(r.exit_code, 0) << run.args[0];
+    for (const expected::CommandDigests& algorithm : expected::kCommandDigests) {
+      const std::string_view name = algorithm.command;
+      EXPECT_EQ(IsLinkToProgram(bin + "/" + std::string(name)), name != "sha1sum") << name;
+    }
+    EXPECT_EQ(ReadFile(bin + "/sha1sum"), "keep") << run.args[0];
   }
-  EXPECT_EQ(ReadFile(bin + "/sha1sum"), "keep");
 }
 
 TEST_F(InstallTest, AnInstalledNameRunsItsAlgorithm) {
