@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -159,6 +160,11 @@ Fd SinkDescriptor(const Sink& sink, int fd, const TempDir& io, const Fd& unread_
 }  // namespace
 
 std::string BinaryPath() { return SUMBOX_BINARY; }
+
+bool TestToolsRequired() {
+  const char* required = std::getenv("SUMBOX_REQUIRE_TEST_TOOLS");
+  return required != nullptr && std::string_view(required) == "1";
+}
 
 std::string LinkBinary(const std::string& dir, const std::string& name) {
   const std::string target = dir + "/" + name;

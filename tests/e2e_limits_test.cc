@@ -198,12 +198,15 @@ TEST_F(LimitsTest, WithoutProcTheCommandNameComesFromArgvZero) {
   dir_.WriteFile("a.txt", "abc");
   Invocation command = As("sha1sum", {"a.txt"});
   // A mount namespace of its own, with an empty /proc: nothing outside it
-  // changes.
-  command = AfterShell(command, "mount -t tmpfs sumbox-test /proc || exit 97");
+  // changes.  A missing mount program (96) is told from a mount refused (97).
+  command = AfterShell(command,
+                       "command -v mount >/dev/null || exit 96; "
+                       "mount -t tmpfs sumbox-test /proc || exit 97");
   command.argv.insert(command.argv.begin(), {"unshare", "--mount", "--propagation", "private"});
   command.program = "/usr/bin/unshare";
-  if (!fs::exists(command.program)) GTEST_SKIP() << "no unshare";
+  if (!fs::exists(command.program)) SUMBOX_SKIP_FOR_MISSING_TOOL("no unshare");
   const Result r = Execute(command);
+  if (r.exit_code == 96) SUMBOX_SKIP_FOR_MISSING_TOOL("no mount");
   if (r.exit_code == 97 || (r.exit_code == 1 && r.out.empty() && !r.err.empty()))
     GTEST_SKIP() << "no mount namespace with an empty /proc here: " << r.err;
   EXPECT_EQ(r.out, expected::Line(expected::For("sha1sum").abc, "a.txt"));
