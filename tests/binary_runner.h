@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -90,6 +91,10 @@ class Process {
   // For a traced command: waits until it stops at its first instruction;
   // false when it ended instead.
   bool WaitForStop();
+  // Checks `reached` until it holds, or until the command ends or a minute
+  // has passed; whether it held.  For a state the command is seen in, such
+  // as a file it has open, through /proc/pid().
+  bool Await(const std::function<bool()>& reached);
   // Waits until it ends.  Throws when waiting fails.
   Result Wait();
 
