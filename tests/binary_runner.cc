@@ -214,7 +214,7 @@ bool Process::WaitForStop() {
   return stopped;
 }
 
-bool Process::Await(const std::function<bool()>& reached) {
+bool Process::Await(const std::function<bool()>& reached) const {
   const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
   for (;;) {
     if (reached()) return true;

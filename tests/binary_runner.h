@@ -94,7 +94,7 @@ class Process {
   // Checks `reached` until it holds, or until the command ends or a minute
   // has passed; whether it held.  For a state the command is seen in, such
   // as a file it has open, through /proc/pid().
-  bool Await(const std::function<bool()>& reached);
+  bool Await(const std::function<bool()>& reached) const;
   // Waits until it ends.  Throws when waiting fails.
   Result Wait();
 
