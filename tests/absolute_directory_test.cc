@@ -16,8 +16,12 @@
 namespace sumbox::test {
 namespace {
 
+const std::string kOtherDevice = "/mnt/other";
+
 // A system whose "." is the directory that `dot_names` names (PWD must name
 // the same file to count), and which reports `cwd` as the current directory.
+// Below kOtherDevice, a path has the inode number it has without that prefix,
+// on another device.
 class DirectoriesSystem : public FakeSystem {
  public:
   DirectoriesSystem(std::optional<std::string> dot_names = "/home/u/src",
@@ -33,9 +37,11 @@ class DirectoriesSystem : public FakeSystem {
       errno = EACCES;
       return -1;
     }
+    const bool elsewhere = name.starts_with(kOtherDevice);
+    const std::string on_first = elsewhere ? name.substr(kOtherDevice.size()) : name;
     *st = {};
-    st->st_dev = 1;
-    st->st_ino = name == "." || name == dot_names_ ? 2 : 3;
+    st->st_dev = elsewhere ? 4 : 1;
+    st->st_ino = on_first == "." || on_first == dot_names_ ? 2 : 3;
     return 0;
   }
   char* RawGetcwd(char* buf, std::size_t size) override {
@@ -108,7 +114,9 @@ TEST(FindCurrentDirectoryTest, PwdIsUsedOnlyWhenAbsoluteAndTheSameFileAsDot) {
       {"/home/u/x/../src", "/home/u/x/../src", "/real/src", "/real/src"},
       {"/home/u/src/..", "/home/u/src/..", "/real/src", "/real/src"},
       {"/home/u/.src", "/home/u/.src", "/real/src", "/home/u/.src"},  // only whole components
-      {"/home/u/old", "/home/u/src", std::nullopt, std::nullopt},     // the system cannot tell
+      // The inode number of "." on another device: another file.
+      {"/mnt/other/home/u/src", "/home/u/src", "/real/src", "/real/src"},
+      {"/home/u/old", "/home/u/src", std::nullopt, std::nullopt},  // the system cannot tell
       {nullptr, "/home/u/src", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
@@ -134,7 +142,7 @@ class GetcwdSystem : public FakeSystem {
   }
 };
 
-TEST(SystemCurrentDirectoryTest, GrowsItsBufferAndFailsWhenTheSystemCannotTell) {
+TEST(SystemCurrentDirectoryTest, GrowsItsBufferUntilThePathFits) {
   std::string deep(5000, 'd');
   deep[0] = '/';
   GetcwdSystem system;
@@ -148,15 +156,10 @@ TEST(SystemCurrentDirectoryTest, GrowsItsBufferAndFailsWhenTheSystemCannotTell) 
   };
   EXPECT_EQ(SystemCurrentDirectory(system), deep);
   EXPECT_EQ(system.sizes, (std::vector<std::size_t>{4096, 8192}));
-
-  system.answer = [](char*, std::size_t) -> char* {
-    errno = ENOENT;  // the directory was removed
-    return nullptr;
-  };
-  EXPECT_EQ(SystemCurrentDirectory(system), std::nullopt);
 }
 
 TEST(SystemCurrentDirectoryTest, AFailureOtherThanAShortBufferEndsTheQueryAtOnce) {
+  // ENOENT: the directory was removed.
   for (const int error : {ENOENT, EACCES, ENOMEM, EINVAL, EIO}) {
     GetcwdSystem system;
     // Only the first call fails: a query that asked again would get a path.

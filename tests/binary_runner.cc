@@ -10,11 +10,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -160,6 +163,11 @@ Fd SinkDescriptor(const Sink& sink, int fd, const TempDir& io, const Fd& unread_
 
 std::string BinaryPath() { return SUMBOX_BINARY; }
 
+bool TestToolsRequired() {
+  const char* required = std::getenv("SUMBOX_REQUIRE_TEST_TOOLS");
+  return required != nullptr && std::string_view(required) == "1";
+}
+
 std::string LinkBinary(const std::string& dir, const std::string& name) {
   const std::string target = dir + "/" + name;
   if (::unlink(target.c_str()) != 0 && errno != ENOENT) Fail("unlink " + target);
@@ -204,6 +212,18 @@ bool Process::WaitForStop() {
   bool stopped = false;
   if (!ended_) Reap(&stopped);
   return stopped;
+}
+
+bool Process::Await(const std::function<bool()>& reached) const {
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (;;) {
+    if (reached()) return true;
+    siginfo_t info{};
+    const bool ended = ended_ || (::waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
+                                  info.si_pid == pid_);
+    if (ended || std::chrono::steady_clock::now() > limit) return reached();
+    std::this_thread::sleep_for(std::chrono::microseconds(100));
+  }
 }
 
 Result Process::Wait() {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <sys/types.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -19,6 +20,18 @@ namespace sumbox::test {
 
 // The built binary itself.
 std::string BinaryPath();
+
+// Whether SUMBOX_REQUIRE_TEST_TOOLS=1: every tool the tests use is installed.
+bool TestToolsRequired();
+
+// Ends a test that cannot run for want of a tool that a machine set up for
+// the tests has (debian/control): skipped with `why`, or failed with it when
+// the tools are required.  What the machine forbids is a plain GTEST_SKIP.
+#define SUMBOX_SKIP_FOR_MISSING_TOOL(why)                           \
+  do {                                                              \
+    if (::sumbox::test::TestToolsRequired()) GTEST_FAIL() << (why); \
+    GTEST_SKIP() << (why);                                          \
+  } while (false)
 
 // Hard-links the built binary as `dir`/`name` (replacing an earlier link of
 // that name) and returns that path.  Throws when the link cannot be made.
@@ -78,6 +91,10 @@ class Process {
   // For a traced command: waits until it stops at its first instruction;
   // false when it ended instead.
   bool WaitForStop();
+  // Checks `reached` until it holds, or until the command ends or a minute
+  // has passed; whether it held.  For a state the command is seen in, such
+  // as a file it has open, through /proc/pid().
+  bool Await(const std::function<bool()>& reached) const;
   // Waits until it ends.  Throws when waiting fails.
   Result Wait();
 

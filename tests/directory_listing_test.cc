@@ -3,6 +3,7 @@
 #include <errno.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -56,10 +57,23 @@ class StreamFails : public FakeSystem {
   int error_;
 };
 
-TEST(ListDirectoryTest, TellsWhyItCouldNotOpenAndStopsWhenAsked) {
+TEST(ListDirectoryTest, HandsOnAllButDotAndDotDotStopsWhenAskedAndTellsWhyNot) {
   TempDir dir;
-  for (const char* name : {"a", "b", "c"}) dir.WriteFile(name, "");
+  // Only "." and ".." are left out, not every name that starts with a dot.
+  const std::vector<std::string> names = {"...", "..a", ".x", "a", "b", "c"};
+  for (const std::string& name : names) dir.WriteFile(name, "");
   FakeSystem system;
+  std::vector<std::string> all;
+  const Expected<Listing> whole =
+      ListDirectory(system, dir.path().c_str(), [&](std::string_view name) {
+        all.emplace_back(name);
+        return true;
+      });
+  ASSERT_TRUE(whole.ok());
+  EXPECT_EQ(*whole, Listing::kListed);
+  std::sort(all.begin(), all.end());
+  EXPECT_EQ(all, names);
+
   std::vector<std::string> seen;
   const Expected<Listing> listing =
       ListDirectory(system, dir.path().c_str(), [&](std::string_view name) {

@@ -2,6 +2,7 @@
 // program in the state asked for, or fail the test.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -11,13 +12,16 @@ namespace sumbox::test {
 namespace {
 
 // The field `name` ("SigIgn", "SigBlk") of /proc/self/status in `status`.
-unsigned long long SignalMask(const std::string& status, const std::string& name) {
+std::optional<unsigned long long> SignalMask(const std::string& status, const std::string& name) {
   const std::size_t at = status.find("\n" + name + ":\t");
-  if (at == std::string::npos) return ~0ull;
+  if (at == std::string::npos) return std::nullopt;
   return std::stoull(status.substr(at + name.size() + 3, 16), nullptr, 16);
 }
 
 TEST(BinaryRunnerTest, SigpipeStartsAsAsked) {
+  const std::string own = ReadFile("/proc/self/status");
+  if (!SignalMask(own, "SigIgn") || !SignalMask(own, "SigBlk"))
+    GTEST_SKIP() << "/proc/self/status gives no SigIgn and SigBlk fields to read the state from";
   constexpr unsigned long long kSigpipe = 1ull << (SIGPIPE - 1);
   const struct {
     Sigpipe sigpipe;
@@ -33,7 +37,7 @@ TEST(BinaryRunnerTest, SigpipeStartsAsAsked) {
     command.argv = {"cat", "/proc/self/status"};
     command.sigpipe = c.sigpipe;
     const std::string status = Execute(command).out;
-    EXPECT_EQ((SignalMask(status, "SigIgn") & kSigpipe) != 0, c.ignored) << status;
+    EXPECT_EQ((SignalMask(status, "SigIgn").value_or(~0ull) & kSigpipe) != 0, c.ignored) << status;
     EXPECT_EQ(SignalMask(status, "SigBlk"), c.blocked ? kSigpipe : 0) << status;
   }
 }

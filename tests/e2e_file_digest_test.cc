@@ -6,6 +6,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -40,6 +42,32 @@ TEST_F(FileDigestTest, OneLinePerFileNoneForDirectoriesOrMissingFiles) {
                        Line(kSha256Abc, "line\nbreak.txt") + Line(kSha256Abc, "with space.txt"));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST_F(FileDigestTest, LinksAreFollowedAndDevicesRead) {
+  struct stat null {};
+  if (::stat("/dev/null", &null) != 0 || !S_ISCHR(null.st_mode))
+    GTEST_SKIP() << "no character device /dev/null here";
+  dir_.WriteFile("target.txt", "abc");
+  dir_.WriteFile("sub/near.txt", "near");
+  ASSERT_EQ(::symlink(dir_.Path("target.txt").c_str(), dir_.Path("absolute").c_str()), 0);
+  ASSERT_EQ(::symlink("../sub/near.txt", dir_.Path("sub/relative").c_str()), 0);
+  ASSERT_EQ(::symlink("/dev/null", dir_.Path("null").c_str()), 0);
+  const struct {
+    const char* operand;  // no wildcard: a literal operand
+    std::string out;
+  } cases[] = {
+      {"absolute", Line(kSha256Abc, "absolute")},
+      {"sub/relative", expected::LineOf("sha256sum", "near", "sub/relative")},
+      {"/dev/null", Line(kSha256Empty, "/dev/null")},  // a device with nothing to read
+      {"null", Line(kSha256Empty, "null")},
+  };
+  for (const auto& c : cases) {
+    const Result r = Execute("sha256sum", {c.operand});
+    EXPECT_EQ(r.out, c.out) << c.operand;
+    EXPECT_EQ(r.err, "") << c.operand;
+    EXPECT_EQ(r.exit_code, 0) << c.operand;
+  }
 }
 
 TEST_F(FileDigestTest, FileWithoutReadPermissionPrintsNothing) {
@@ -81,9 +109,21 @@ TEST_F(FileDigestTest, FifoIsReadUntilItsWriterCloses) {
 }
 
 TEST_F(FileDigestTest, ReadErrorPrintsNoLineAndTheRunGoesOn) {
-  // Opens as a regular file; reading at offset 0 fails with EIO.
+  // Opens as a regular file; reading at offset 0 fails with EIO, as it does
+  // here for the test's own.
+  constexpr char kUnreadable[] = "/proc/self/mem";
+  const int fd = ::open(kUnreadable, O_RDONLY | O_CLOEXEC);
+  if (fd < 0 && errno == ENOENT) GTEST_SKIP() << "no procfs, so no " << kUnreadable;
+  ASSERT_GE(fd, 0) << kUnreadable << ": " << std::strerror(errno);
+  char byte;
+  const ssize_t n = ::read(fd, &byte, 1);
+  const int error = errno;
+  ::close(fd);
+  ASSERT_EQ(n, -1) << kUnreadable << " can be read here";
+  ASSERT_EQ(error, EIO) << std::strerror(error);
+
   dir_.WriteFile("a.txt", "abc");
-  const Result r = Execute("sha256sum", {"/proc/self/mem", "a.txt"});
+  const Result r = Execute("sha256sum", {kUnreadable, "a.txt"});
   EXPECT_EQ(r.out, Line(kSha256Abc, "a.txt"));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);

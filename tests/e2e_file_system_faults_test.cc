@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,6 +20,7 @@
 namespace sumbox::test {
 namespace {
 
+namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
 // The line for a file holding `content`.
@@ -122,11 +124,23 @@ TEST_F(FileSystemFaultsTest, FileGrowingWhileReadGetsTheDigestOfAPrefixItHad) {
   // a multiple of 4096.  Checked: exit status 0, nothing on standard error,
   // exactly one line for the path, and its digest is that of a block-sized
   // prefix of the final content at least as long as the file at the start.
+  // The writer starts once the run is seen with the file open, so a longer
+  // prefix shows that the file grew while the run read it.
   constexpr std::size_t kBlock = 4096, kStart = 16 << 20, kMax = 32 << 20;
   const std::string content = PatternedBytes(kMax);
   const std::string path = dir_.Path("growing");
   WriteWholeFile(path, content.substr(0, kStart));
+  if (!fs::is_directory("/proc/self/fd")) GTEST_SKIP() << "no /proc/PID/fd to see the file open";
 
+  Process run = Start(As("sha256sum", {"growing"}));
+  const std::string fds = "/proc/" + std::to_string(run.pid()) + "/fd";
+  const bool seen_open = run.Await([&] {
+    std::error_code error;
+    for (const auto& fd : fs::directory_iterator(fds, error)) {
+      if (fs::read_symlink(fd.path(), error) == path) return true;
+    }
+    return false;
+  });
   std::atomic<bool> done{false};
   std::atomic<std::size_t> size{kStart};
   std::thread appender([&] {
@@ -138,7 +152,7 @@ TEST_F(FileSystemFaultsTest, FileGrowingWhileReadGetsTheDigestOfAPrefixItHad) {
     }
     if (fd >= 0) ::close(fd);
   });
-  const Result r = Sha256({"growing"}, dir_.path());
+  const Result r = run.Wait();
   done = true;
   appender.join();
 
@@ -158,6 +172,8 @@ TEST_F(FileSystemFaultsTest, FileGrowingWhileReadGetsTheDigestOfAPrefixItHad) {
   }
   EXPECT_NE(matched, 0u) << "not the digest of any prefix from " << kStart << " to " << size
                          << " bytes";
+  if (!seen_open) GTEST_SKIP() << "the run ended before it was seen with the file open";
+  if (matched == kStart) GTEST_SKIP() << "the run read to the end before the writer appended";
 }
 
 }  // namespace

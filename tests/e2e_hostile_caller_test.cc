@@ -3,15 +3,19 @@
 // while it runs.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <sys/ptrace.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <iterator>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <string>
-#include <thread>
+#include <string_view>
 #include <vector>
 
 #include "binary_runner.h"
@@ -61,21 +65,50 @@ TEST_F(HostileCallerTest, LibcryptoAndCLibraryVariablesChangeNoDigest) {
   }
 }
 
+// Whether process `pid` waits in poll, as /proc shows it: by the number of
+// the call it is in, or, under an emulator that makes its own calls, by the
+// kernel function it sleeps in.
+bool WaitsInPoll(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  long call = -1;
+  std::istringstream(ReadFile(proc + "/syscall")) >> call;
+  const long polls[] = {
+#ifdef SYS_poll
+      SYS_poll,
+#endif
+#ifdef SYS_ppoll_time64
+      SYS_ppoll_time64,
+#endif
+      SYS_ppoll};
+  return std::find(std::begin(polls), std::end(polls), call) != std::end(polls) ||
+         ReadFile(proc + "/wchan").find("poll") != std::string::npos;
+}
+
 TEST_F(HostileCallerTest, NonBlockingStandardInputIsWaitedFor) {
+  if (ReadFile("/proc/self/syscall").empty())
+    GTEST_SKIP() << "no /proc/PID/syscall to see the run wait for input";
   int fds[2];
   ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
   ASSERT_EQ(::fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
-  std::thread writer([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(::write(fds[1], "  ab", 4), 4);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(::write(fds[1], "c\n", 2), 2);
-    ::close(fds[1]);
-  });
   Invocation command = As("md5sum");
   command.stdin_fd = fds[0];
-  const Result r = Execute(command);
-  writer.join();
+  Process run = Start(command);
+  // Each piece is written only once the run has read all before it, found
+  // the pipe empty (EAGAIN) and is waiting: so it waits twice.
+  bool waiting = true;  // once it is not seen waiting, the rest is written at once
+  for (const std::string_view piece : {"  ab", "c\n"}) {
+    if (waiting) {
+      waiting = run.Await([&] {
+        int unread = -1;
+        return ::ioctl(fds[0], FIONREAD, &unread) == 0 && unread == 0 && WaitsInPoll(run.pid());
+      });
+      EXPECT_TRUE(waiting) << "the run was not seen waiting in poll before "
+                           << testing::PrintToString(piece);
+    }
+    EXPECT_EQ(::write(fds[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+  }
+  ::close(fds[1]);
+  const Result r = run.Wait();
   ::close(fds[0]);
   EXPECT_EQ(r.out, std::string(expected::For("md5sum").abc) + "\n");
   EXPECT_EQ(r.exit_code, 0);

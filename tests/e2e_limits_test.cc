@@ -7,6 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -73,6 +74,36 @@ TEST_F(LimitsTest, RunningOutOfDescriptorsEndsTheRunWithAMessage) {
     EXPECT_EQ(r.out, "") << c.operands.back();
     EXPECT_EQ(r.err, std::string("cannot open ") + c.unopened + ": Too many open files\n");
     EXPECT_EQ(r.exit_code, 1) << c.operands.back();
+  }
+}
+
+// Each directory listed and each file digested gives its descriptor back:
+// more of them than the limit allows open at once are all read.
+TEST_F(LimitsTest, MoreDirectoriesAndFilesThanDescriptorsAreAllRead) {
+  constexpr char kLimit[] = "ulimit -n 20";
+  constexpr int kCount = 64;  // well past the limit
+  std::string files, directories;
+  for (int i = 0; i < kCount; ++i) {
+    const std::string n = std::to_string(10 + i);
+    dir_.WriteFile("f" + n, n);
+    dir_.WriteFile("d" + n + "/x", n);
+    files += expected::LineOf("sha256sum", n, "f" + n);
+    directories += expected::LineOf("sha256sum", n, "d" + n + "/x");
+  }
+  // As above: where this fails, something besides sumbox needs descriptors.
+  const Result control = Execute(AfterShell(As("sha256sum", {"f10"}), kLimit));
+  if (control.exit_code != 0) GTEST_SKIP() << "cannot run under " << kLimit << ": " << control.err;
+
+  const struct {
+    const char* operand;
+    const std::string& out;
+  } cases[] = {{"f*", files}, {"d*/x", directories}};
+  for (const auto& c : cases) {
+    const Result r = Execute(AfterShell(As("sha256sum", {c.operand}), kLimit));
+    EXPECT_TRUE(r.out == c.out) << c.operand << ": " << std::count(r.out.begin(), r.out.end(), '\n')
+                                << " lines";
+    EXPECT_EQ(r.err, "") << c.operand;
+    EXPECT_EQ(r.exit_code, 0) << c.operand;
   }
 }
 
@@ -198,12 +229,15 @@ TEST_F(LimitsTest, WithoutProcTheCommandNameComesFromArgvZero) {
   dir_.WriteFile("a.txt", "abc");
   Invocation command = As("sha1sum", {"a.txt"});
   // A mount namespace of its own, with an empty /proc: nothing outside it
-  // changes.
-  command = AfterShell(command, "mount -t tmpfs sumbox-test /proc || exit 97");
+  // changes.  A missing mount program (96) is told from a mount refused (97).
+  command = AfterShell(command,
+                       "command -v mount >/dev/null || exit 96; "
+                       "mount -t tmpfs sumbox-test /proc || exit 97");
   command.argv.insert(command.argv.begin(), {"unshare", "--mount", "--propagation", "private"});
   command.program = "/usr/bin/unshare";
-  if (!fs::exists(command.program)) GTEST_SKIP() << "no unshare";
+  if (!fs::exists(command.program)) SUMBOX_SKIP_FOR_MISSING_TOOL("no unshare");
   const Result r = Execute(command);
+  if (r.exit_code == 96) SUMBOX_SKIP_FOR_MISSING_TOOL("no mount");
   if (r.exit_code == 97 || (r.exit_code == 1 && r.out.empty() && !r.err.empty()))
     GTEST_SKIP() << "no mount namespace with an empty /proc here: " << r.err;
   EXPECT_EQ(r.out, expected::Line(expected::For("sha1sum").abc, "a.txt"));

@@ -54,7 +54,7 @@ TEST_F(OutputFailureTest, ClosedPipeOnStandardOutputEndsEveryModeBySigpipe) {
   }
 }
 
-TEST_F(OutputFailureTest, ClosedPipeOnStandardErrorLeavesTheExitStatusAlone) {
+TEST_F(OutputFailureTest, ClosedOrFullStandardErrorLeavesTheExitStatusAlone) {
   const struct {
     std::vector<std::string> args;
     bool stdout_full;
@@ -65,26 +65,28 @@ TEST_F(OutputFailureTest, ClosedPipeOnStandardErrorLeavesTheExitStatusAlone) {
       {{}, true, 1},       // write error on standard output, report lost
       {{"-author"}, false, 0},
   };
+  const struct {
+    Sink err_to;
+    Sigpipe sigpipe;
+  } errors[] = {
+      {Sink::UnreadPipe(), Sigpipe::kDefault},
+      {Sink::UnreadPipe(), Sigpipe::kIgnored},
+      {Sink::File("/dev/full"), Sigpipe::kDefault},  // full, rather than closed
+  };
   for (const auto& c : cases) {
-    for (Sigpipe sigpipe : {Sigpipe::kDefault, Sigpipe::kIgnored}) {
+    for (const auto& e : errors) {
       Invocation command = As("md5sum", c.args);
       command.stdin_data = "abc";
-      command.err_to = Sink::UnreadPipe();
-      command.sigpipe = sigpipe;
+      command.err_to = e.err_to;
+      command.sigpipe = e.sigpipe;
       if (c.stdout_full) command.out_to = Sink::File("/dev/full");
       const Result r = Execute(command);
-      const std::string label = (c.args.empty() ? "" : c.args[0]) + ", SIGPIPE " + Name(sigpipe);
+      const std::string label = (c.args.empty() ? "" : c.args[0]) + ", standard error " +
+                                (e.err_to.path.empty() ? "closed" : e.err_to.path) + ", SIGPIPE " +
+                                Name(e.sigpipe);
       EXPECT_EQ(r.term_signal, 0) << label;
       EXPECT_EQ(r.exit_code, c.exit_code) << label;
     }
-  }
-  // Full, rather than closed: ignored the same way.
-  for (const char* option : {"-x", "-h"}) {
-    Invocation command = As("md5sum", {option});
-    command.err_to = Sink::File("/dev/full");
-    const Result r = Execute(command);
-    EXPECT_EQ(r.term_signal, 0) << option;
-    EXPECT_EQ(r.exit_code, option == std::string("-x") ? 2 : 0) << option;
   }
 }
 

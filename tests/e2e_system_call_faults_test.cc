@@ -88,9 +88,9 @@ class SystemCallFaultsTest : public BinaryTest {
     return result;
   }
 
-  // Why faults cannot be injected into the binary here, or "".
+  // Why faults cannot be injected into the binary here, strace being
+  // installed, or "".
   std::string WhyNotInjectable() {
-    if (strace_.empty()) return "strace is not installed";
     if (ElfMachine(BinaryPath()) != ElfMachine(strace_)) {
       return "the binary is for another machine than strace: its system calls are not the ones "
              "named here, and under an emulator strace would see the emulator's own";
@@ -117,6 +117,7 @@ class SystemCallFaultsTest : public BinaryTest {
 // Each case of the shared table, with the fault aimed by -P at its target's
 // path as the system names it.
 TEST_F(SystemCallFaultsTest, EachCaseOfTheSharedTable) {
+  if (strace_.empty()) SUMBOX_SKIP_FOR_MISSING_TOOL("strace is not installed");
   if (const std::string why = WhyNotInjectable(); !why.empty()) GTEST_SKIP() << why;
 
   const faults::Fixture fixture;
