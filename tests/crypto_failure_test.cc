@@ -129,53 +129,22 @@ bool NothingYet() { return true; }
 bool Initialised() { return InitCrypto().ok(); }
 bool Sha3Fetched() { return ComputeHexDigest(Algorithm::kSha3_256, "").ok(); }
 
-TEST(CryptoFailureTest, RunningOutInADigestIsOutOfMemory) {
-  const struct {
-    const char* command;
-    bool (*ready)();
-  } cases[] = {
-      {"sha256sum", NothingYet},    // libcrypto starts up, then as below
-      {"sha256sum", Initialised},   // its method is made of direct functions, then a state
-      {"sha3sum256", Sha3Fetched},  // its method is fetched once; then a state
-  };
-  for (const auto& c : cases) {
-    const std::string digest = std::string(expected::For(c.command).abc) + "\n";
-    const ChildRun whole = RunChild(c.command, c.ready, 0);
-    ASSERT_EQ(whole.out, digest) << c.command;
-    ASSERT_EQ(whole.exit_code, 0) << c.command;
-    int out_of_memory = 0;
-    for (long k = 1;; ++k) {
-      const ChildRun run = RunChild(c.command, c.ready, k);
-      if (!run.fault_reached) break;  // past the run's last allocation
-      const std::string label = std::string(c.command) + " failing from allocation " +
-                                std::to_string(k) + ", signal " + std::to_string(run.signal);
-      if (run.exit_code == 0) {
-        EXPECT_EQ(run.out, digest) << label;
-        EXPECT_EQ(run.err, "") << label;
-      } else {
-        ++out_of_memory;
-        EXPECT_EQ(run.exit_code, 1) << label;
-        EXPECT_EQ(run.out, "") << label;
-        EXPECT_EQ(run.err, "out of memory\n") << label;
-      }
-      if (::testing::Test::HasFailure()) return;  // one account of a fault is enough
-    }
-    EXPECT_GT(out_of_memory, 0) << c.command << ": no allocation was made to fail";
-  }
-}
-
-// One allocation failing at a time, at each point of libcrypto's start-up
-// and of the SHA3-256 fetch, which libcrypto may report as a method it does
-// not support: the run still says "out of memory", or, where libcrypto
-// recovered, prints the right digest.
-TEST(CryptoFailureTest, EachSingleAllocationFailingInStartUpAndFetchIsOutOfMemory) {
-  const std::string digest = std::string(expected::For("sha3sum256").abc) + "\n";
+// Runs `command` with libcrypto's allocations failing, from each in turn on
+// or each alone (`once`), until past the run's last allocation: every run
+// prints the right digest or says "out of memory" and fails, and at least
+// one says so.
+void ExpectEachFaultIsOutOfMemory(const char* command, bool (*ready)(), bool once) {
+  const std::string digest = std::string(expected::For(command).abc) + "\n";
+  const ChildRun whole = RunChild(command, ready, 0);
+  ASSERT_EQ(whole.out, digest) << command;
+  ASSERT_EQ(whole.exit_code, 0) << command;
   int out_of_memory = 0;
   for (long k = 1;; ++k) {
-    const ChildRun run = RunChild("sha3sum256", NothingYet, k, /*once=*/true);
+    const ChildRun run = RunChild(command, ready, k, once);
     if (!run.fault_reached) break;  // past the run's last allocation
-    const std::string label =
-        "allocation " + std::to_string(k) + " failing alone, signal " + std::to_string(run.signal);
+    const std::string label = std::string(command) +
+                              (once ? " failing allocation " : " failing from allocation ") +
+                              std::to_string(k) + ", signal " + std::to_string(run.signal);
     if (run.exit_code == 0) {
       EXPECT_EQ(run.out, digest) << label;
       EXPECT_EQ(run.err, "") << label;
@@ -187,7 +156,30 @@ TEST(CryptoFailureTest, EachSingleAllocationFailingInStartUpAndFetchIsOutOfMemor
     }
     if (::testing::Test::HasFailure()) return;  // one account of a fault is enough
   }
-  EXPECT_GT(out_of_memory, 0) << "no allocation was made to fail";
+  EXPECT_GT(out_of_memory, 0) << command << ": no allocation was made to fail";
+}
+
+TEST(CryptoFailureTest, RunningOutInADigestIsOutOfMemory) {
+  const struct {
+    const char* command;
+    bool (*ready)();
+  } cases[] = {
+      {"sha256sum", NothingYet},    // libcrypto starts up, then as below
+      {"sha256sum", Initialised},   // its method is made of direct functions, then a state
+      {"sha3sum256", Sha3Fetched},  // its method is fetched once; then a state
+  };
+  for (const auto& c : cases) {
+    ExpectEachFaultIsOutOfMemory(c.command, c.ready, /*once=*/false);
+    if (::testing::Test::HasFailure()) return;
+  }
+}
+
+// One allocation failing at a time, at each point of libcrypto's start-up
+// and of the SHA3-256 fetch, which libcrypto may report as a method it does
+// not support: the run still says "out of memory", or, where libcrypto
+// recovered, prints the right digest.
+TEST(CryptoFailureTest, EachSingleAllocationFailingInStartUpAndFetchIsOutOfMemory) {
+  ExpectEachFaultIsOutOfMemory("sha3sum256", NothingYet, /*once=*/true);
 }
 
 // Only the null provider, which has no digest, is loaded.

@@ -23,8 +23,6 @@ namespace {
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
-// The line for a file holding `content`.
-
 // Where two long outputs first differ, for a readable failure.
 std::string FirstDifference(const std::string& got, const std::string& want) {
   const auto [g, w] = std::mismatch(got.begin(), got.end(), want.begin(), want.end());

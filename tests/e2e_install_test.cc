@@ -238,6 +238,7 @@ TEST_F(InstallTest, AnotherFileSystemGetsFailureMessages) {
 // but the installer makes links, so the count needs no aim (-P).
 TEST_F(InstallTest, LinksGoIntoTheCheckedDirectoryWhateverItsPathNamesLater) {
   const std::string strace = FindStrace();
+  if (strace.empty()) SUMBOX_SKIP_FOR_MISSING_TOOL("strace is not installed");
   // link(2) too, which a path-based link() makes where the system has it
   // ("?": some have only linkat).
   const std::string delay_fifth_link = "?link,linkat:delay_enter=1000000:when=5";

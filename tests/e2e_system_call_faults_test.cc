@@ -5,36 +5,19 @@
 // calls on one path, so the C library's start-up and a dynamic loader's own
 // calls do not shift the count.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "binary_runner.h"
 #include "expected_output.h"
+#include "strace_injection.h"
 #include "system_call_faults.h"
 
 namespace sumbox::test {
 namespace {
-
-// The machine an ELF file is built for (its e_machine field), or -1.
-int ElfMachine(const std::string& path) {
-  unsigned char header[20] = {};
-  std::ifstream in(path, std::ios::binary);
-  in.read(reinterpret_cast<char*>(header), sizeof header);
-  if (in.gcount() != sizeof header || std::memcmp(header,
-                                                  "\x7f"
-                                                  "ELF",
-                                                  4) != 0)
-    return -1;
-  const bool little_endian = header[5] == 1;
-  return little_endian ? header[18] | header[19] << 8 : header[18] << 8 | header[19];
-}
 
 // The name strace knows an error number by.
 std::string ErrorName(int error) {
@@ -58,52 +41,16 @@ std::string ErrorName(int error) {
   return std::to_string(error);
 }
 
-// The strace program on PATH, or "".
-std::string FindStrace() {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "";
-  for (std::size_t start = 0; start <= dirs.size();) {
-    const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    const std::string candidate = dirs.substr(start, end - start) + "/strace";
-    if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
-    start = end + 1;
-  }
-  return "";
-}
-
 class SystemCallFaultsTest : public BinaryTest {
  protected:
   // `command` run under strace with `inject` (strace's -e inject= value)
   // aimed at the calls on `target`, standard output going to out_path_.
   Result Traced(Invocation command, const std::string& inject, const std::string& target) {
-    command.argv.insert(command.argv.begin(),
-                        {strace_, "-f", "-qq", "-o", trace_path_, "-P", target, "-e", inject});
-    command.program = strace_;
     command.out_to = Sink::File(out_path_);
-    // The leak checker of a sanitizer build stops the run's threads by
-    // ptrace, which a traced process cannot.
-    command.env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
-    Result result = Execute(command);
+    Result result =
+        Execute(UnderStrace(strace_, command, {"-P", target, "-e", inject}, trace_path_));
     result.out = ReadFile(out_path_);
     return result;
-  }
-
-  // Why faults cannot be injected into the binary here, strace being
-  // installed, or "".
-  std::string WhyNotInjectable() {
-    if (ElfMachine(BinaryPath()) != ElfMachine(strace_)) {
-      return "the binary is for another machine than strace: its system calls are not the ones "
-             "named here, and under an emulator strace would see the emulator's own";
-    }
-    // Aimed at a path the run never touches: nothing is injected, but strace
-    // must accept the injection and be able to trace.
-    Invocation probe = As("sha256sum");
-    probe.stdin_data = "abc";
-    const Result r = Traced(probe, "inject=write:error=EIO:when=1", dir_.Path("never"));
-    if (r.err.starts_with("strace:") || r.err.starts_with(strace_ + ":")) {
-      return "strace cannot trace the binary here: " + r.err;
-    }
-    return "";
   }
 
   const std::string strace_ = FindStrace();
@@ -118,7 +65,11 @@ class SystemCallFaultsTest : public BinaryTest {
 // path as the system names it.
 TEST_F(SystemCallFaultsTest, EachCaseOfTheSharedTable) {
   if (strace_.empty()) SUMBOX_SKIP_FOR_MISSING_TOOL("strace is not installed");
-  if (const std::string why = WhyNotInjectable(); !why.empty()) GTEST_SKIP() << why;
+  Invocation probe = As("sha256sum");
+  probe.stdin_data = "abc";
+  const std::string why =
+      WhyNotInjectable(strace_, probe, "write:error=EIO:when=1", dir_.Path("never"));
+  if (!why.empty()) GTEST_SKIP() << why;
 
   const faults::Fixture fixture;
   const std::string& root = fixture.dir().path();

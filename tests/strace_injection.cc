@@ -35,8 +35,8 @@ int ElfMachine(const std::string& path) {
 }
 
 Invocation UnderStrace(const std::string& strace, Invocation command,
-                       const std::vector<std::string>& options) {
-  std::vector<std::string> argv = {strace, "-f", "-qq", "-o", "/dev/null"};
+                       const std::vector<std::string>& options, const std::string& trace) {
+  std::vector<std::string> argv = {strace, "-f", "-qq", "-o", trace};
   argv.insert(argv.end(), options.begin(), options.end());
   if (command.argv.empty()) command.argv = {command.program};
   argv.insert(argv.end(), command.argv.begin(), command.argv.end());
@@ -50,7 +50,6 @@ Invocation UnderStrace(const std::string& strace, Invocation command,
 
 std::string WhyNotInjectable(const std::string& strace, const Invocation& probe,
                              const std::string& inject, const std::string& never) {
-  if (strace.empty()) return "strace is not installed";
   if (ElfMachine(BinaryPath()) != ElfMachine(strace)) {
     return "the binary is for another machine than strace: its system calls are not the ones "
            "named here, and under an emulator strace would see the emulator's own";
