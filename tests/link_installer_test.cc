@@ -28,10 +28,11 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr std::string_view kProc = "/proc/self/exe";
+constexpr std::string_view kProcFd = "/proc/self/fd/";
 
 // The running program is the file `running` (the executable's path when
-// empty): a link through /proc/self/exe links it.  The opens, links and
-// closes are recorded; each call can be interrupted.
+// empty): opening /proc/self/exe opens it.  The opens, links and closes are
+// recorded; each call can be interrupted.
 class InstallSystem : public InterruptingSystem {
  public:
   struct Opened {
@@ -47,8 +48,8 @@ class InstallSystem : public InterruptingSystem {
   };
 
   std::string running;
-  int proc_link_error = 0;  // the link through /proc fails with it
-  int proc_missing = 0;     // lstat of /proc/self/exe fails with it
+  int proc_open_error = 0;  // opening /proc/self/exe fails with it
+  int proc_link_error = 0;  // a link through /proc/self/fd fails with it
   std::function<void()> after_open = [] {};
   Interruptions linkat;
 
@@ -63,10 +64,16 @@ class InstallSystem : public InterruptingSystem {
 
  protected:
   int RawOpen(const char* path, int flags) override {
-    const int fd = InterruptingSystem::RawOpen(path, flags);
+    const bool proc = path == kProc;
+    if (proc && proc_open_error != 0) {
+      if (!open.Fail()) errno = proc_open_error;
+      return -1;
+    }
+    const std::string& file = running.empty() ? *executable_path : running;
+    const int fd = InterruptingSystem::RawOpen(proc ? file.c_str() : path, flags);
     if (fd >= 0) {
       opens.push_back({path, flags, fd});
-      after_open();
+      if (!proc) after_open();
     }
     return fd;
   }
@@ -74,21 +81,11 @@ class InstallSystem : public InterruptingSystem {
                 int flags) override {
     if (linkat.Fail()) return -1;
     links.push_back({existing_dir, existing, new_dir, new_path, flags});
-    if (existing != kProc) {
-      return RealSystem::RawLinkat(existing_dir, existing, new_dir, new_path, flags);
-    }
-    if (proc_link_error != 0) {
+    if (std::string_view(existing).starts_with(kProcFd) && proc_link_error != 0) {
       errno = proc_link_error;
       return -1;
     }
-    const std::string& file = running.empty() ? *executable_path : running;
-    return RealSystem::RawLinkat(AT_FDCWD, file.c_str(), new_dir, new_path, flags);
-  }
-  int RawLstat(const char* path, struct stat* st) override {
-    if (path != kProc || proc_missing == 0) return InterruptingSystem::RawLstat(path, st);
-    if (lstat.Fail()) return -1;
-    errno = proc_missing;
-    return -1;
+    return RealSystem::RawLinkat(existing_dir, existing, new_dir, new_path, flags);
   }
 };
 
@@ -134,18 +131,21 @@ TEST(InstallCommandLinksTest, LinksTheRunningProgramIntoTheOpenedDirectory) {
   EXPECT_TRUE(InstallCommandLinks(system, out, bin).ok());
 
   EXPECT_EQ(system.stdout_text, Report(bin, dir.Path("exe"), true));
-  ASSERT_EQ(system.opens.size(), 1u);
+  ASSERT_EQ(system.opens.size(), 2u);
   const InstallSystem::Opened& opened = system.opens[0];
   EXPECT_EQ(opened.path, bin);
   // No read permission needed, only search.
   EXPECT_EQ(opened.flags, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  EXPECT_EQ(system.closed, std::vector<int>{opened.fd});
+  const InstallSystem::Opened& program = system.opens[1];
+  EXPECT_EQ(program.path, kProc);
+  EXPECT_EQ(program.flags, O_PATH | O_CLOEXEC);
+  EXPECT_EQ(system.closed, (std::vector<int>{program.fd, opened.fd}));
   ASSERT_EQ(system.links.size(), std::size(kCommands));
   for (std::size_t i = 0; i < std::size(kCommands); ++i) {
     const std::string name(kCommands[i].name);
     const InstallSystem::Linked& link = system.links[i];
     EXPECT_EQ(link.existing_dir, AT_FDCWD) << name;
-    EXPECT_EQ(link.existing, kProc) << name;
+    EXPECT_EQ(link.existing, std::string(kProcFd) + std::to_string(program.fd)) << name;
     EXPECT_EQ(link.new_dir, opened.fd) << name;
     EXPECT_EQ(link.new_path, name);
     EXPECT_EQ(link.flags, AT_SYMLINK_FOLLOW) << name;
@@ -154,18 +154,25 @@ TEST(InstallCommandLinksTest, LinksTheRunningProgramIntoTheOpenedDirectory) {
   EXPECT_TRUE(fs::is_empty(dir.Path("elsewhere")));
 }
 
-// The program's path is linked only where there is no /proc/self/exe to
-// link; every other failure of the link through /proc is the link's own.
+// The program's path is linked only where there is no /proc to open the
+// running program through; every failure of a link through /proc is the
+// link's own, and any other failure to open the program makes no link.
 TEST(InstallCommandLinksTest, LinksThePathOnlyWithoutProc) {
   const struct {
-    int link_error;  // of the link through /proc
-    int missing;     // of lstat /proc/self/exe; 0: it is there
+    int open_error;  // of /proc/self/exe; 0: it opens
+    int link_error;  // of the links through /proc/self/fd
     bool by_path;
+    std::string failure;  // the run's, when no link is attempted
   } cases[] = {
-      {ENOENT, ENOENT, true},  {ENOTDIR, ENOTDIR, true}, {ENOTDIR, ENOENT, true},
-      {ENOENT, 0, false},  // the running program has no name left: never another file
-      {ENOENT, EACCES, false}, {EEXIST, ENOENT, false},  {EACCES, ENOENT, false},
-      {EXDEV, ENOENT, false},  {EPERM, ENOENT, false},
+      {ENOENT, 0, true, ""},
+      {ENOTDIR, 0, true, ""},
+      {0, ENOENT, false, ""},  // the running program has no name left: never another file
+      {0, EEXIST, false, ""},
+      {0, EACCES, false, ""},
+      {0, EXDEV, false, ""},
+      {0, EPERM, false, ""},
+      {EACCES, 0, false, std::strerror(EACCES)},
+      {EMFILE, 0, false, std::strerror(EMFILE)},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -174,20 +181,30 @@ TEST(InstallCommandLinksTest, LinksThePathOnlyWithoutProc) {
     const std::string bin = dir.Path("bin"), exe = dir.Path("exe");
     InstallSystem system;
     system.executable_path = exe;
+    system.running = dir.Path("exe");
+    system.proc_open_error = c.open_error;
     system.proc_link_error = c.link_error;
-    system.proc_missing = c.missing;
     Output out(system);
-    const std::string label =
-        std::string(std::strerror(c.link_error)) + ", lstat " + std::strerror(c.missing);
-    EXPECT_TRUE(InstallCommandLinks(system, out, bin).ok()) << label;
-
+    const std::string label = std::string("open ") + std::strerror(c.open_error) + ", link " +
+                              std::strerror(c.link_error);
+    const Status status = InstallCommandLinks(system, out, bin);
+    if (!c.failure.empty()) {
+      EXPECT_EQ(status.message(), "cannot make the command links in " + bin + ": " + c.failure)
+          << label;
+      EXPECT_EQ(system.stdout_text, "") << label;
+      EXPECT_TRUE(system.links.empty()) << label;
+      EXPECT_TRUE(fs::is_empty(bin)) << label;
+      continue;
+    }
+    EXPECT_TRUE(status.ok()) << label;
     EXPECT_EQ(system.stdout_text, Report(bin, exe, c.by_path)) << label;
-    ASSERT_EQ(system.links.size(), std::size(kCommands) * (c.by_path ? 2 : 1)) << label;
-    for (std::size_t i = 0; i < system.links.size(); ++i) {
-      const InstallSystem::Linked& link = system.links[i];
-      const bool through_proc = !c.by_path || i % 2 == 0;
-      EXPECT_EQ(link.existing, through_proc ? std::string(kProc) : exe) << label;
-      EXPECT_EQ(link.flags, through_proc ? AT_SYMLINK_FOLLOW : 0) << label;
+    ASSERT_EQ(system.links.size(), std::size(kCommands)) << label;
+    for (const InstallSystem::Linked& link : system.links) {
+      EXPECT_EQ(link.existing.starts_with(kProcFd), !c.by_path) << label;
+      if (c.by_path) {
+        EXPECT_EQ(link.existing, exe) << label;
+      }
+      EXPECT_EQ(link.flags, c.by_path ? 0 : AT_SYMLINK_FOLLOW) << label;
       EXPECT_EQ(link.new_dir, system.opens.at(0).fd) << label;
     }
     for (const Command& command : kCommands) {
@@ -206,7 +223,7 @@ TEST(InstallCommandLinksTest, RepeatsInterruptedCallsOfTheDirectoryLinksAndCurre
   ScopedChdir in_dir(dir.path());
   // PWD unset, and PWD naming another directory than ".": the relative
   // argument is resolved through the current-directory query either way.
-  // Without /proc, the path is linked after the query for /proc/self/exe.
+  // Without /proc, the path is linked instead of the running program.
   const struct {
     const char* pwd;
     bool no_proc;
@@ -218,13 +235,12 @@ TEST(InstallCommandLinksTest, RepeatsInterruptedCallsOfTheDirectoryLinksAndCurre
     InstallSystem system;
     system.executable_path = executable;
     if (c.pwd) system.environment["PWD"] = c.pwd;
-    if (c.no_proc) system.proc_link_error = system.proc_missing = ENOENT;
+    if (c.no_proc) system.proc_open_error = ENOENT;
     system.stat = Interruptions(2);
     system.getcwd = Interruptions(2);
     system.open = Interruptions(2);
     system.fstat = Interruptions(2);
     system.linkat = Interruptions(2);
-    system.lstat = Interruptions(2);
     Output out(system);
     EXPECT_TRUE(InstallCommandLinks(system, out, "bin").ok());
 
@@ -248,7 +264,6 @@ TEST(InstallCommandLinksTest, RepeatsInterruptedCallsOfTheDirectoryLinksAndCurre
     ExpectInterrupted(system.open, 2, "open");
     ExpectInterrupted(system.fstat, 2, "fstat");
     ExpectInterrupted(system.linkat, 2, "linkat");
-    if (c.no_proc) ExpectInterrupted(system.lstat, 2, "lstat");
   }
 }
 

@@ -25,43 +25,47 @@ std::string LinkMessage(const std::string& link, const std::string& executable, 
   return message;
 }
 
-// The directory is opened only to make links in it.  O_PATH (or POSIX's
-// O_SEARCH) needs no read permission, so a directory its user may write to
-// but not list takes the links as it would by path; O_RDONLY would refuse it.
+// The directory and the program are opened only to make links in and to
+// them.  O_PATH (or POSIX's O_SEARCH) needs no read permission, so a
+// directory its user may write to but not list takes the links as it would
+// by path, and a program that may be run but not read is linked all the same.
 #if defined(O_PATH)
-constexpr int kDirectoryAccess = O_PATH;
+constexpr int kPathOnly = O_PATH;
 #elif defined(O_SEARCH)
-constexpr int kDirectoryAccess = O_SEARCH;
+constexpr int kPathOnly = O_SEARCH;
 #else
-constexpr int kDirectoryAccess = O_RDONLY;
+constexpr int kPathOnly = O_RDONLY;
 #endif
 
-// The running program itself, whatever its path names by now.
+// The running program itself, whatever its path names by now.  Opened, it is
+// also the program under an emulator that runs it, where the link itself
+// would be the emulator.
 constexpr const char* kRunningProgram = "/proc/self/exe";
 
-// Links the running program as `name` in the open directory `dir`.  Only
-// where there is no /proc/self/exe to link (ENOENT or ENOTDIR on the link,
-// and the entry itself missing) is the program's path linked instead.  Any
-// other failure is the link's own, /proc's ENOENT for a program with no name
-// left included: linking the path then would link another file.
-bool LinkProgram(System& system, int dir, const char* name, const std::string& executable) {
-  const CallResult<int> linked =
-      system.Linkat(AT_FDCWD, kRunningProgram, dir, name, AT_SYMLINK_FOLLOW);
-  const auto absent = [](int error) { return error == ENOENT || error == ENOTDIR; };
-  if (linked.ok() || !absent(linked.error) || !absent(system.Lstat(kRunningProgram).error)) {
-    return linked.ok();
-  }
-  return system.Linkat(AT_FDCWD, executable.c_str(), dir, name, 0).ok();
+// What each link is made to: the running program, through the descriptor
+// `program` opened on it, or, where there is no /proc to open it through
+// (program < 0), the executable's path.
+struct LinkSource {
+  std::string path;
+  int flags;
+};
+LinkSource SourceOf(int program, const std::string& executable) {
+  if (program < 0) return {executable, 0};
+  return {"/proc/self/fd/" + std::to_string(program), AT_SYMLINK_FOLLOW};
 }
 
 // Makes the nine links in the open directory `dir`, named `path`, and reports
 // each.
 Status LinkEach(System& system, Output& out, int dir, const std::string& path,
-                const std::string& executable) {
+                const LinkSource& source, const std::string& executable) {
   for (const Command& command : kCommands) {
     // Never replaces an existing entry: a name already taken is reported as
-    // a failure and left alone.
-    const bool created = LinkProgram(system, dir, std::string(command.name).c_str(), executable);
+    // a failure and left alone.  A program with no name left cannot be
+    // linked, and is not replaced by what its path names now.
+    const bool created = system
+                             .Linkat(AT_FDCWD, source.path.c_str(), dir,
+                                     std::string(command.name).c_str(), source.flags)
+                             .ok();
     // A report that cannot be written ends the run before the next link.
     const std::string link = LinkPath(path, command.name);
     if (Status status = out.PrintUnit(LinkMessage(link, executable, created)); !status.ok()) {
@@ -69,6 +73,33 @@ Status LinkEach(System& system, Output& out, int dir, const std::string& path,
     }
   }
   return {};
+}
+
+// Without a single attempt nothing was installed: that is said, and the run
+// fails, so that a script can tell.  `directory` is the argument as given.
+Status CannotMakeLinks(std::string_view directory, std::string_view reason) {
+  std::string message = "cannot make the command links in ";
+  message += directory;
+  message += ": ";
+  message += reason;
+  return Status::Failure(std::move(message));
+}
+
+// Checks that `dir`, opened as `path`, is a directory, opens the running
+// program and makes the links.
+Status CheckAndLink(System& system, Output& out, int dir, const std::string& path,
+                    const std::string& executable, std::string_view directory) {
+  const auto cannot = [&](std::string_view reason) { return CannotMakeLinks(directory, reason); };
+  const CallResult<struct stat> examined = system.Fstat(dir);
+  if (!examined.ok()) return cannot(std::strerror(examined.error));
+  if (!S_ISDIR(examined.value.st_mode)) return cannot(std::strerror(ENOTDIR));
+  const CallResult<int> program = system.Open(kRunningProgram, kPathOnly | O_CLOEXEC);
+  const bool no_proc = program.error == ENOENT || program.error == ENOTDIR;
+  if (!program.ok() && !no_proc) return cannot(std::strerror(program.error));
+  const Status status = LinkEach(
+      system, out, dir, path, SourceOf(program.ok() ? program.value : -1, executable), executable);
+  if (program.ok()) system.Close(program.value);
+  return status;
 }
 
 }  // namespace
@@ -81,33 +112,16 @@ std::string LinkPath(std::string_view dir, std::string_view name) {
 }
 
 Status InstallCommandLinks(System& system, Output& out, std::string_view directory) {
-  // Without a single attempt nothing was installed: that is said, and the
-  // run fails, so that a script can tell.
-  const auto cannot = [&](std::string_view reason) {
-    std::string message = "cannot make the command links in ";
-    message += directory;
-    message += ": ";
-    message += reason;
-    return Status::Failure(std::move(message));
-  };
+  const auto cannot = [&](std::string_view reason) { return CannotMakeLinks(directory, reason); };
   const std::string executable = ExecutablePath(system);
   if (executable.empty()) return cannot("the path of the running program is unknown");
   const std::optional<std::string> dir = MakeAbsolute(system, directory);
   if (!dir) return cannot("the current directory is unknown");
   // Opened once and every link made in it by descriptor: the links land in
   // the directory checked here, whatever its path names later.
-  const CallResult<int> opened =
-      system.Open(dir->c_str(), kDirectoryAccess | O_DIRECTORY | O_CLOEXEC);
+  const CallResult<int> opened = system.Open(dir->c_str(), kPathOnly | O_DIRECTORY | O_CLOEXEC);
   if (!opened.ok()) return cannot(std::strerror(opened.error));
-  const CallResult<struct stat> examined = system.Fstat(opened.value);
-  Status status;
-  if (!examined.ok()) {
-    status = cannot(std::strerror(examined.error));
-  } else if (!S_ISDIR(examined.value.st_mode)) {
-    status = cannot(std::strerror(ENOTDIR));
-  } else {
-    status = LinkEach(system, out, opened.value, *dir, executable);
-  }
+  const Status status = CheckAndLink(system, out, opened.value, *dir, executable, directory);
   system.Close(opened.value);
   return status;
 }
