@@ -213,6 +213,28 @@ TEST(InstallCommandLinksTest, LinksThePathOnlyWithoutProc) {
   }
 }
 
+// A directory whose status cannot be had through the descriptor just opened
+// takes no link, and the run says why.
+TEST(InstallCommandLinksTest, ADirectoryThatCannotBeExaminedTakesNoLink) {
+  class FstatFails : public InstallSystem {
+    int RawFstat(int, struct stat*) override {
+      errno = EIO;
+      return -1;
+    }
+  };
+  TempDir dir;
+  dir.MakeDir("bin");
+  const std::string bin = dir.Path("bin");
+  FstatFails system;
+  system.executable_path = dir.Path("exe");
+  Output out(system);
+  EXPECT_EQ(InstallCommandLinks(system, out, bin).message(),
+            "cannot make the command links in " + bin + ": " + std::strerror(EIO));
+  EXPECT_TRUE(system.links.empty());
+  EXPECT_EQ(system.closed.size(), 1u);  // the directory's descriptor
+  EXPECT_EQ(system.stdout_text, "");
+}
+
 TEST(InstallCommandLinksTest, RepeatsInterruptedCallsOfTheDirectoryLinksAndCurrentDirectory) {
   TempDir dir;
   dir.WriteFile("exe", "a program");
