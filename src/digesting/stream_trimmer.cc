@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "digesting/white_space.h"
 
@@ -125,7 +126,7 @@ struct PassEnd {
 // encoding fails and restarts there; so the parts' ends combine into the
 // whole pass's.  Only a part that restarted is run again, to find where.
 PassEnd Pass(const unsigned char* d, std::size_t a, std::size_t b) {
-  constexpr std::size_t kParts = 4;
+  constexpr std::size_t kParts = 8;
   std::size_t cut[kParts + 1];
   cut[0] = a;
   cut[kParts] = b;
@@ -136,17 +137,13 @@ PassEnd Pass(const unsigned char* d, std::size_t a, std::size_t b) {
   }
   std::size_t common = b - a;
   for (std::size_t k = 0; k < kParts; ++k) common = std::min(common, cut[k + 1] - cut[k]);
-  // Named one by one, so that the compiler keeps them in registers.
-  // The byte's column is found while the step before is still loading.
-  const auto step = [d](State s, std::size_t i) { return (kAutomaton.next + d[i])[s]; };
-  State s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+  const auto step = [d](State s, std::size_t i) { return kAutomaton.next[std::size_t{s} + d[i]]; };
+  State s[kParts] = {};
   for (std::size_t j = 0; j < common; ++j) {
-    s0 = step(s0, cut[0] + j);
-    s1 = step(s1, cut[1] + j);
-    s2 = step(s2, cut[2] + j);
-    s3 = step(s3, cut[3] + j);
+    // Unrolled, the parts' states stay in registers.
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < kParts; ++k) s[k] = step(s[k], cut[k] + j);
   }
-  State s[kParts] = {s0, s1, s2, s3};
   for (std::size_t k = 0; k < kParts; ++k) {
     for (std::size_t i = cut[k] + common; i < cut[k + 1]; ++i) s[k] = step(s[k], i);
   }
@@ -164,6 +161,11 @@ PassEnd Pass(const unsigned char* d, std::size_t a, std::size_t b) {
   if (last < kParts) end.restart = LastRestart(d, cut[last], cut[last + 1]);
   return end;
 }
+
+// The shortest window TrailingBegin runs a pass over: at least three bytes,
+// the longest encoding of white space, and enough for its parts to run side by
+// side.
+constexpr std::size_t kMinWindow = 64;
 
 const unsigned char* Bytes(std::string_view data) {
   return reinterpret_cast<const unsigned char*>(data.data());
@@ -185,18 +187,29 @@ std::size_t LeadingEnd(std::string_view data) {
 
 // Where the longest suffix of white space of `data` begins.  A forward pass
 // over the whole of `data` would find it: it begins where the pass last
-// restarted, if the pass ends between characters, since a run of white space
-// begins with a byte that is no continuation byte, at which any pass still
-// inside an encoding fails, and from which no pass restarts again.  So the
-// pass is run over windows ending where the run is known to begin, each
-// twice as long as the one before, while a window's pass never restarts (the
+// started again, if the pass ends between characters, since a run of white
+// space begins with a byte that is no continuation byte, at which any pass
+// still inside an encoding fails, and after which no pass restarts.  So the
+// pass is run over windows that end where the run is known to begin, each as
+// long as the run found so far, while a window's pass never restarts (the
 // run may begin before the window).
 std::size_t TrailingBegin(std::string_view data) {
   const unsigned char* const d = Bytes(data);
-  std::size_t end = data.size();  // d[end, size) is a run from which a pass never restarts
+  const std::size_t n = data.size();
+  std::size_t end = n;  // d[end, n) is white space, and no pass from `end` restarts
   if (end == 0 || !kAutomaton.ends[d[end - 1]]) return end;
-  for (std::size_t window = 64;; window *= 2) {
-    std::size_t w = end > window ? end - window : 0;
+  while (end > 0) {
+    // Bytes equal to whole characters of the run found so far are white
+    // space too, so a run of one character repeated goes at memcmp's speed.
+    // Within the run, a byte that is no continuation byte begins a character.
+    std::size_t span = std::min(end, n - end);
+    while (end + span < n && IsContinuation(static_cast<char>(d[end + span]))) --span;
+    if (span >= kMinWindow && std::memcmp(d + end - span, d + end, span) == 0) {
+      end -= span;
+      continue;
+    }
+    const std::size_t window = std::min(end, std::max(n - end, kMinWindow));
+    std::size_t w = end - window;
     if (w > 0) {
       while (w < end && IsContinuation(static_cast<char>(d[w]))) ++w;
       // An encoding of white space ending at d[end - 1] would begin in the window.
@@ -206,8 +219,8 @@ std::size_t TrailingBegin(std::string_view data) {
     if (!pass.at_boundary) return end;
     if (pass.restart != kNone) return pass.restart;
     end = w;
-    if (end == 0) return 0;
   }
+  return 0;
 }
 
 }  // namespace
