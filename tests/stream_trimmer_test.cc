@@ -189,12 +189,49 @@ TEST(StreamTrimmerTest, PassesOnWhatTrimmingKeepsForRunsAcrossPieces) {
       Times(20, all_white) + "\xE0\x80\xA0" + Times(20, all_white),
       std::string("x") + Times(100, "\xE0\x80\xA0") + Times(100, ideographic) + "\xC0\xA0",
       std::string("x") + Times(100, "\xE4\xB8\xAD\xE6\x96\x87") + "\xE4\xB8",
+      // Once 512 bytes of the trailing run are found, the bytes before them
+      // copy its start up to the middle of a character.
+      Times(100, nbsp) + "\xC2" + Times(257, nbsp),
   };
   for (const std::string& input : inputs) {
     const std::string expected(TrimWhiteSpace(input));
     for (const std::size_t piece : {1, 2, 3, 4, 5, 7, 64, 65, 4093, 1 << 20}) {
       ASSERT_EQ(TrimInPiecesOf(input, piece), expected)
           << testing::PrintToString(input) << " in pieces of " << piece;
+    }
+  }
+}
+
+// Runs of white space broken once, at every offset from either end, so that
+// the break falls at every place in the windows and parts a run is checked
+// in: a lead byte that fails and begins white space again ("\xC2\xC2\x85"),
+// one that fails from the start too, a continuation byte too many, a
+// sequence cut short before a byte that is no continuation byte.
+TEST(StreamTrimmerTest, PassesOnWhatTrimmingKeepsForRunsBrokenAnywhere) {
+  std::string mix;  // every white-space character, in an order with no period
+  for (int i = 0; i < 40; ++i) {
+    for (const char* w : {" ", "\xE2\x80\x80", "\xC2\xA0", "\xE3\x80\x80", "\n", "\xC2\x85",
+                          "\xE2\x81\x9F", "\xE1\x9A\x80", "\xE2\x80\xAF"}) {
+      if ((i * 7 + w[0]) % 3 != 0) mix += w;
+    }
+  }
+  const std::string runs[] = {mix, Times(400, "\xC2\xA0"), std::string(800, ' ')};
+  const std::string breaks[] = {
+      "x", "\xC2\xC2\x85", "\xC0", "\xE2\x80\x80\x80", "\xE3\x80", "\xC2", "\xE1\x9A\xA0",
+  };
+  for (const std::string& run : runs) {
+    for (const std::string& brk : breaks) {
+      for (std::size_t at = 0; at <= 520; ++at) {
+        // Cut at a character's start, so that the run before the break is whole.
+        std::size_t cut = at;
+        while (cut < run.size() && (static_cast<unsigned char>(run[cut]) & 0xC0) == 0x80) ++cut;
+        const std::string head = run.substr(0, cut);
+        for (const std::string& input : {"y" + head + brk + run, "y" + run + brk + head,
+                                         head + brk + run + "y", head + brk + run}) {
+          ASSERT_EQ(TrimInPiecesOf(input, 1 << 20), std::string(TrimWhiteSpace(input)))
+              << testing::PrintToString(input);
+        }
+      }
     }
   }
 }

@@ -1,10 +1,10 @@
 #include "digesting/stream_trimmer.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "digesting/white_space.h"
-#include "text/utf8.h"
 
 namespace sumbox {
 
@@ -25,145 +25,202 @@ std::size_t UndecidedTail(std::string_view data) {
   return 0;
 }
 
-bool IsAsciiWhiteSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
-
-// Whether the kBlock bytes at `p` are all ASCII white space.  Without an early
-// exit the compiler checks them together.
-constexpr std::size_t kBlock = 16;
-bool IsAsciiWhiteSpaceBlock(const char* p) {
-  bool all = true;
-  for (std::size_t j = 0; j < kBlock; ++j) all &= IsAsciiWhiteSpace(p[j]);
-  return all;
-}
-
-// Which sequences of two and three bytes are well-formed encodings of white
-// space, looked up by their bytes rather than decoded, so that long runs of
-// any white space go about as fast as other text.  Row r holds one bit per
-// value of the last byte's low six bits: rows 0-31 are the two-byte sequences
-// by first byte (0xC0-0xDF), rows 32 on the three-byte ones by first byte
-// (0xE0-0xEF) and second.  A row is filled from
-// DecodeUtf8 and IsWhiteSpace the first time it is looked at: most runs touch
-// a few rows, and a short run pays for none of the others.  Shared by every
-// trimmer: the program has one thread.
-constexpr std::size_t kRows = 32 + 16 * 64;
-constinit std::uint64_t g_white_bits[kRows] = {};
-constinit std::uint64_t g_rows_filled[(kRows + 63) / 64] = {};
-
-// Out of line, so that looking up a filled row stays a few instructions.
-[[gnu::noinline]] void FillRow(std::size_t row) {
-  char bytes[3];
+// The UTF-8 encoding of a code point below U+10000, as all white space is.
+struct Encoding {
+  unsigned char bytes[3];
   std::size_t length;
-  if (row < 32) {
-    length = 2;
-    bytes[0] = static_cast<char>(0xC0 + row);
-  } else {
-    length = 3;
-    bytes[0] = static_cast<char>(0xE0 + ((row - 32) >> 6));
-    bytes[1] = static_cast<char>(0x80 + ((row - 32) & 63));
+};
+constexpr Encoding EncodeUtf8(char32_t c) {
+  const auto byte = [](char32_t b) { return static_cast<unsigned char>(b); };
+  if (c < 0x80) return {{byte(c)}, 1};
+  if (c < 0x800) return {{byte(0xC0 | c >> 6), byte(0x80 | (c & 63))}, 2};
+  return {{byte(0xE0 | c >> 12), byte(0x80 | (c >> 6 & 63)), byte(0x80 | (c & 63))}, 3};
+}
+
+// A byte-level automaton for "a concatenation of encodings of white space",
+// built from kWhiteSpace alone.  Its plain states are 0, between characters,
+// and one for each distinct beginning of a multi-byte encoding.  Where a byte
+// fails, the automaton restarts: it takes that byte from state 0 instead, and
+// when that fails too, starts again at state 0 after it.
+constexpr std::size_t kMaxStates = 16;
+struct Trie {
+  int next[kMaxStates][256];  // -1 where the byte fails
+  std::size_t states;
+};
+constexpr Trie BuildTrie() {
+  Trie t{};
+  for (auto& row : t.next) {
+    for (int& to : row) to = -1;
   }
-  std::uint64_t bits = 0;
-  for (unsigned t = 0; t < 64; ++t) {
-    bytes[length - 1] = static_cast<char>(0x80 | t);
-    const Utf8Char c = DecodeUtf8(std::string_view(bytes, length));
-    if (c.valid && IsWhiteSpace(c.code_point)) bits |= std::uint64_t{1} << t;
-  }
-  g_white_bits[row] = bits;
-  g_rows_filled[row >> 6] |= std::uint64_t{1} << (row & 63);
-}
-
-inline bool WhiteBit(std::size_t row, unsigned char last) {
-  if (!((g_rows_filled[row >> 6] >> (row & 63)) & 1)) FillRow(row);
-  return (g_white_bits[row] >> (last & 63)) & 1;
-}
-
-unsigned char Byte(std::string_view data, std::size_t i) {
-  return static_cast<unsigned char>(data[i]);
-}
-
-// The length of the encoding of white space that begins at data[i], or 0.
-std::size_t WhiteSpaceAt(std::string_view data, std::size_t i) {
-  const unsigned char b = Byte(data, i);
-  const std::size_t left = data.size() - i;
-  if (b < 0x80) return IsAsciiWhiteSpace(static_cast<char>(b));
-  if (b < 0xC0 || b >= 0xF0 || left < 2 || !IsContinuation(data[i + 1])) return 0;
-  if (b < 0xE0) return WhiteBit(b - 0xC0, Byte(data, i + 1)) ? 2 : 0;
-  if (left < 3 || !IsContinuation(data[i + 2])) return 0;
-  return WhiteBit(32 + ((b & 0x0F) << 6 | (Byte(data, i + 1) & 63)), Byte(data, i + 2)) ? 3 : 0;
-}
-
-// The length of the encoding of white space that ends at data[end - 1], or 0.
-// Only the sequence from the last byte that is no continuation byte can be
-// whole; longer sequences are no white space.
-std::size_t WhiteSpaceBefore(std::string_view data, std::size_t end) {
-  const unsigned char b = Byte(data, end - 1);
-  if (b < 0x80) return IsAsciiWhiteSpace(static_cast<char>(b));
-  if (b >= 0xC0 || end < 2) return 0;
-  if (!IsContinuation(data[end - 2])) {
-    const unsigned char lead = Byte(data, end - 2);
-    return lead >= 0xC0 && lead < 0xE0 && WhiteBit(lead - 0xC0, b) ? 2 : 0;
-  }
-  if (end < 3) return 0;
-  const unsigned char lead = Byte(data, end - 3);
-  return lead >= 0xE0 && lead < 0xF0 &&
-                 WhiteBit(32 + ((lead & 0x0F) << 6 | (Byte(data, end - 2) & 63)), b)
-             ? 3
-             : 0;
-}
-
-// A run of white space is mostly one pattern repeated: once kChunk bytes of it
-// are known to be whole encodings of white space, bytes equal to them are too,
-// so a run is compared with what precedes it chunk by chunk, and decoded only
-// where that fails.
-constexpr std::size_t kChunk = 64;
-
-// Where the longest prefix of white space of `data` ends.
-std::size_t LeadingEnd(std::string_view data) {
-  const char* const d = data.data();
-  const std::size_t n = data.size();
-  std::size_t i = 0;
-  std::size_t known = 0;  // d[known, i) is whole encodings of white space
-  while (i < n) {
-    if (const std::size_t len = i - known; len >= kChunk) {
-      known = i;
-      if (len <= n - i && std::memcmp(d + i, d + i - len, len) == 0) {
-        i += len;
-        continue;
-      }
+  t.states = 1;
+  for (const char32_t c : kWhiteSpace) {
+    const Encoding e = EncodeUtf8(c);
+    int state = 0;
+    for (std::size_t k = 0; k + 1 < e.length; ++k) {
+      int& to = t.next[state][e.bytes[k]];
+      if (to < 0) to = static_cast<int>(t.states++);
+      state = to;
     }
-    if (n - i >= kBlock && IsAsciiWhiteSpace(d[i]) && IsAsciiWhiteSpaceBlock(d + i)) {
-      i += kBlock;
-      continue;
-    }
-    const std::size_t w = WhiteSpaceAt(data, i);
-    if (w == 0) break;
-    i += w;
+    t.next[state][e.bytes[e.length - 1]] = 0;
   }
-  return i;
+  return t;
+}
+constexpr Trie kTrie = BuildTrie();
+static_assert(kTrie.states <= kMaxStates);
+
+// A state is the offset of its row in kNext, so that a step is an add and a
+// load.  Each plain state has a twin, from kRestarted on, that says the pass
+// has restarted: a restart leads to a twin and twins lead only to twins, so
+// a pass's last state tells whether it restarted at all without a test per
+// byte.
+using State = std::uint16_t;
+constexpr State kRestarted = kTrie.states * 256;
+bool AtBoundary(State s) { return s == 0 || s == kRestarted; }
+
+struct Automaton {
+  State next[2 * kTrie.states * 256];
+  bool ends[256];  // whether the byte can end an encoding of white space
+};
+constexpr Automaton BuildAutomaton() {
+  Automaton a{};
+  for (std::size_t s = 0; s < kTrie.states; ++s) {
+    for (std::size_t b = 0; b < 256; ++b) {
+      const int to = kTrie.next[s][b];
+      const int from_0 = kTrie.next[0][b];
+      const std::size_t row = to >= 0 ? to : kTrie.states + (from_0 >= 0 ? from_0 : 0);
+      a.next[s * 256 + b] = static_cast<State>(row * 256);
+      a.next[kRestarted + s * 256 + b] = static_cast<State>(row % kTrie.states * 256 + kRestarted);
+      if (to == 0) a.ends[b] = true;
+    }
+  }
+  return a;
+}
+constexpr Automaton kAutomaton = BuildAutomaton();
+
+constexpr std::size_t kNone = ~std::size_t{0};
+
+// Runs the automaton over d[a, b) from state 0, one step at a time, and
+// returns where it last started again, or kNone.
+std::size_t LastRestart(const unsigned char* d, std::size_t a, std::size_t b) {
+  std::size_t restart = kNone;
+  State s = 0;
+  for (std::size_t i = a; i < b; ++i) {
+    s = kAutomaton.next[std::size_t{s} + d[i]];
+    if (s >= kRestarted) {
+      restart = kAutomaton.next[d[i]] >= kRestarted ? i + 1 : i;  // failed from state 0 too
+      s = static_cast<State>(s - kRestarted);
+    }
+  }
+  return restart;
 }
 
-// Where the longest suffix of white space of `data` begins.
-std::size_t TrailingBegin(std::string_view data) {
-  const char* const d = data.data();
-  std::size_t end = data.size();
-  std::size_t known = end;  // d[end, known) is whole encodings of white space
-  while (end > 0) {
-    if (const std::size_t len = known - end; len >= kChunk) {
-      known = end;
-      if (len <= end && std::memcmp(d + end - len, d + end, len) == 0) {
-        end -= len;
-        continue;
-      }
-    }
-    if (end >= kBlock && IsAsciiWhiteSpace(d[end - 1]) &&
-        IsAsciiWhiteSpaceBlock(d + end - kBlock)) {
-      end -= kBlock;
-      continue;
-    }
-    const std::size_t w = WhiteSpaceBefore(data, end);
-    if (w == 0) break;
-    end -= w;
+struct PassEnd {
+  std::size_t restart;  // where it last started again, or kNone
+  bool at_boundary;     // whether it ended between characters
+};
+
+// Runs the automaton over d[a, b) from state 0.  A step's load waits for the
+// one before, so the region is cut into parts that are run side by side, at
+// bytes that are no continuation bytes.  From such a byte a part runs as the
+// pass over the whole region would, except that a pass arriving inside an
+// encoding fails and restarts there; so the parts' ends combine into the
+// whole pass's.  Only a part that restarted is run again, to find where.
+PassEnd Pass(const unsigned char* d, std::size_t a, std::size_t b) {
+  constexpr std::size_t kParts = 8;
+  std::size_t cut[kParts + 1];
+  cut[0] = a;
+  cut[kParts] = b;
+  for (std::size_t k = 1; k < kParts; ++k) {
+    std::size_t c = std::max(cut[k - 1], a + (b - a) / kParts * k);
+    while (c < b && IsContinuation(static_cast<char>(d[c]))) ++c;
+    cut[k] = c;
   }
+  std::size_t common = b - a;
+  for (std::size_t k = 0; k < kParts; ++k) common = std::min(common, cut[k + 1] - cut[k]);
+  const auto step = [d](State s, std::size_t i) { return kAutomaton.next[std::size_t{s} + d[i]]; };
+  State s[kParts] = {};
+  for (std::size_t j = 0; j < common; ++j) {
+    // Unrolled, the parts' states stay in registers.
+#pragma GCC unroll 8
+    for (std::size_t k = 0; k < kParts; ++k) s[k] = step(s[k], cut[k] + j);
+  }
+  for (std::size_t k = 0; k < kParts; ++k) {
+    for (std::size_t i = cut[k] + common; i < cut[k + 1]; ++i) s[k] = step(s[k], i);
+  }
+  PassEnd end = {kNone, true};
+  std::size_t last = kParts;  // the part in which the pass last restarted
+  for (std::size_t k = 0; k < kParts; ++k) {
+    if (cut[k] == cut[k + 1]) continue;
+    if (!end.at_boundary) {  // restarts at cut[k], or in part k when that byte fails from 0
+      end.restart = cut[k];
+      last = kParts;
+    }
+    if (s[k] >= kRestarted) last = k;
+    end.at_boundary = AtBoundary(s[k]);
+  }
+  if (last < kParts) end.restart = LastRestart(d, cut[last], cut[last + 1]);
   return end;
+}
+
+// The shortest window TrailingBegin runs a pass over: at least three bytes,
+// the longest encoding of white space, and enough for its parts to run side by
+// side.
+constexpr std::size_t kMinWindow = 64;
+
+const unsigned char* Bytes(std::string_view data) {
+  return reinterpret_cast<const unsigned char*>(data.data());
+}
+
+// Where the longest prefix of white space of `data` ends.  Run once per
+// input, on one piece at most, so one step at a time.
+std::size_t LeadingEnd(std::string_view data) {
+  const unsigned char* const d = Bytes(data);
+  std::size_t boundary = 0;
+  State s = 0;
+  for (std::size_t i = 0; i < data.size(); ++i) {
+    s = kAutomaton.next[s + d[i]];
+    if (s >= kRestarted) break;
+    if (s == 0) boundary = i + 1;
+  }
+  return boundary;
+}
+
+// Where the longest suffix of white space of `data` begins.  A forward pass
+// over the whole of `data` would find it: it begins where the pass last
+// started again, if the pass ends between characters, since a run of white
+// space begins with a byte that is no continuation byte, at which any pass
+// still inside an encoding fails, and after which no pass restarts.  So the
+// pass is run over windows that end where the run is known to begin, each as
+// long as the run found so far, while a window's pass never restarts (the
+// run may begin before the window).
+std::size_t TrailingBegin(std::string_view data) {
+  const unsigned char* const d = Bytes(data);
+  const std::size_t n = data.size();
+  std::size_t end = n;  // d[end, n) is white space, and no pass from `end` restarts
+  if (end == 0 || !kAutomaton.ends[d[end - 1]]) return end;
+  while (end > 0) {
+    // Bytes equal to whole characters of the run found so far are white
+    // space too, so a run of one character repeated goes at memcmp's speed.
+    // Within the run, a byte that is no continuation byte begins a character.
+    std::size_t span = std::min(end, n - end);
+    while (end + span < n && IsContinuation(static_cast<char>(d[end + span]))) --span;
+    if (span >= kMinWindow && std::memcmp(d + end - span, d + end, span) == 0) {
+      end -= span;
+      continue;
+    }
+    const std::size_t window = std::min(end, std::max(n - end, kMinWindow));
+    std::size_t w = end - window;
+    if (w > 0) {
+      while (w < end && IsContinuation(static_cast<char>(d[w]))) ++w;
+      // An encoding of white space ending at d[end - 1] would begin in the window.
+      if (w == end) return end;
+    }
+    const PassEnd pass = Pass(d, w, end);
+    if (!pass.at_boundary) return end;
+    if (pass.restart != kNone) return pass.restart;
+    end = w;
+  }
+  return 0;
 }
 
 }  // namespace

@@ -6,28 +6,6 @@
 
 namespace sumbox {
 
-bool IsWhiteSpace(char32_t code_point) {
-  switch (code_point) {
-    case 0x0009:
-    case 0x000A:
-    case 0x000B:
-    case 0x000C:
-    case 0x000D:
-    case 0x0020:
-    case 0x0085:
-    case 0x00A0:
-    case 0x1680:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x3000:
-      return true;
-    default:
-      return code_point >= 0x2000 && code_point <= 0x200A;
-  }
-}
-
 namespace {
 
 // The length of the well-formed encoding of white space that `text` begins
