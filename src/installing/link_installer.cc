@@ -96,8 +96,8 @@ Status CheckAndLink(System& system, Output& out, int dir, const std::string& pat
   const CallResult<int> program = system.Open(kRunningProgram, kPathOnly | O_CLOEXEC);
   const bool no_proc = program.error == ENOENT || program.error == ENOTDIR;
   if (!program.ok() && !no_proc) return cannot(std::strerror(program.error));
-  const Status status = LinkEach(
-      system, out, dir, path, SourceOf(program.ok() ? program.value : -1, executable), executable);
+  Status status = LinkEach(system, out, dir, path,
+                           SourceOf(program.ok() ? program.value : -1, executable), executable);
   if (program.ok()) system.Close(program.value);
   return status;
 }
@@ -121,7 +121,7 @@ Status InstallCommandLinks(System& system, Output& out, std::string_view directo
   // the directory checked here, whatever its path names later.
   const CallResult<int> opened = system.Open(dir->c_str(), kPathOnly | O_DIRECTORY | O_CLOEXEC);
   if (!opened.ok()) return cannot(std::strerror(opened.error));
-  const Status status = CheckAndLink(system, out, opened.value, *dir, executable, directory);
+  Status status = CheckAndLink(system, out, opened.value, *dir, executable, directory);
   system.Close(opened.value);
   return status;
 }
