@@ -20,9 +20,13 @@ exactly once), and a score at the end.  Exits 1 when a fault was not applied,
 since the list no longer matches the tree.  src/ must be unchanged in git
 before it starts.
 """
+import os
 import re
+import shutil
+import stat
 import subprocess
 import sys
+import tempfile
 
 BUILD = "build/release"
 # Each suite is a CTest label; the targets its tests need built.
@@ -33,18 +37,40 @@ TARGETS = {
 }
 
 
-def run(argv, timeout=None):
+def run(argv, timeout=None, env=None):
     return subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                          errors="replace", timeout=timeout)
+                          errors="replace", timeout=timeout, env=env)
+
+
+def remove_tree(path):
+    """Removes `path`, giving back the permissions a test may have taken away."""
+    def retry(function, failed, _):
+        os.chmod(os.path.dirname(failed), stat.S_IRWXU)
+        function(failed)
+    shutil.rmtree(path, onerror=retry)
 
 
 def verdict(suites):
-    """Builds and runs each suite in turn, until one fails."""
+    """Builds and runs each suite in turn, until one fails.
+
+    A fault can make a test run away (a loop that grows memory, say) until
+    the timeout or the kernel kills it, and a killed test leaves its
+    temporary directory behind.  So the tests get a TMPDIR of their own in
+    the build tree, which goes with each fault.
+    """
+    scratch = tempfile.mkdtemp(prefix="mutate-tmp-", dir=os.path.abspath(BUILD))
+    try:
+        return run_suites(suites, dict(os.environ, TMPDIR=scratch))
+    finally:
+        remove_tree(scratch)
+
+
+def run_suites(suites, env):
     for suite in suites.split(","):
         if run(["cmake", "--build", "--preset", "release", "--target"] + TARGETS[suite]).returncode:
             return "not built", suite
         r = run(["ctest", "--test-dir", BUILD, "-L", "^%s$" % suite, "--stop-on-failure",
-                 "--parallel", "4", "--timeout", "300"])
+                 "--parallel", "4", "--timeout", "300"], env=env)
         if r.returncode != 0:
             failed = re.findall(r"^\s*\d+ - (\S+) \(", r.stdout, re.M)
             return "caught", suite + ": " + (failed[0] if failed else "exit %d" % r.returncode)
