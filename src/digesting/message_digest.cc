@@ -128,7 +128,12 @@ Expected<Method> LoadMethod(Algorithm algorithm) {
       break;  // SHA-3 has no direct functions
   }
 #endif
-  // From libcrypto's default provider, where every algorithm is.
+  // From libcrypto's default provider, where every algorithm is.  Its
+  // default context is made first, and checked: a fetch goes on with a
+  // context whose making ran out of memory, and crashes.
+  if (OSSL_LIB_CTX_get0_global_default() == nullptr || g_allocation_failed) {
+    return CryptoFailure();
+  }
   Method fetched(EVP_MD_fetch(nullptr, CommandFor(algorithm).libcrypto_name, nullptr),
                  FreeMethod{true});
   if (fetched == nullptr) return CryptoFailure();
@@ -146,8 +151,6 @@ Expected<const EVP_MD*> MethodFor(Algorithm algorithm) {
     if (Status status = InitCrypto(); !status.ok()) return status;
     Expected<Method> loaded = LoadMethod(algorithm);
     if (!loaded.ok()) return loaded.TakeStatus();
-    // A method made while an allocation failed may be part-made.
-    if (g_allocation_failed) return OutOfMemory();
     method = std::move(*loaded);
   }
   return static_cast<const EVP_MD*>(method.get());
@@ -166,10 +169,7 @@ Status InitCrypto() {
     // frees anyway, at a noticeable share of a short run.
     return OPENSSL_init_crypto(OPENSSL_INIT_NO_LOAD_CONFIG | OPENSSL_INIT_NO_ADD_ALL_CIPHERS |
                                    OPENSSL_INIT_NO_ADD_ALL_DIGESTS | OPENSSL_INIT_NO_ATEXIT,
-                               nullptr) == 1 &&
-           // Its default context is made here too, not in the first fetch:
-           // a fetch goes on with a context whose making ran out of memory.
-           OSSL_LIB_CTX_get0_global_default() != nullptr;
+                               nullptr) == 1;
   }();
   // Its start-up can report success after one of its allocations failed,
   // leaving it to crash when next used.
@@ -186,7 +186,7 @@ Digest::Digest(Algorithm algorithm) : algorithm_(algorithm) {
     return;
   }
   ctx_.reset(EVP_MD_CTX_new());
-  if (ctx_ == nullptr || g_allocation_failed) {
+  if (ctx_ == nullptr) {
     status_ = OutOfMemory();
     return;
   }
@@ -196,7 +196,8 @@ Digest::Digest(Algorithm algorithm) : algorithm_(algorithm) {
 Digest::~Digest() = default;
 
 // libcrypto's digest calls fail only when it cannot allocate memory; once
-// one of its allocations has failed, no result of its is trusted.
+// one of its allocations has failed, no result of its is trusted, a method
+// made while it failed included.
 bool Digest::Check(int libcrypto_result) {
   if ((libcrypto_result != 1 || g_allocation_failed) && status_.ok()) status_ = OutOfMemory();
   return status_.ok();
