@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "test_values.h"
+
 namespace sumbox::test {
 namespace {
 

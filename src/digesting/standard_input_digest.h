@@ -10,7 +10,7 @@
 namespace sumbox {
 
 // Reads standard input to its end, trims white space at both ends (see
-// TrimWhiteSpace) and prints the hex digest and "\n".  Streams in bounded
+// StreamTrimmer) and prints the hex digest and "\n".  Streams in bounded
 // memory.  A read error prints nothing, rather than the digest of part of
 // the input.  Fails when the line could not be written or the digest failed.
 Status PrintStandardInputDigest(System& system, Output& out, Algorithm algorithm);

@@ -24,8 +24,9 @@ class TrimSink {
   virtual void RollBack() = 0;
 };
 
-// Passes on to a sink exactly TrimWhiteSpace(everything fed), with the input
-// given in pieces of any size.  Leading white space is dropped as it comes.
+// Passes on to a sink everything fed without its longest prefix and longest
+// suffix made only of well-formed UTF-8 encodings of white space (kWhiteSpace),
+// with the input given in pieces of any size.  Leading white space is dropped as it comes.
 // A run of white space is held back until a character that is not white space
 // shows whether it was trailing, and so are up to two bytes at a piece's end
 // that may begin an encoding of white space.  A run longer than `hold_limit`

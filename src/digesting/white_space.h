@@ -1,8 +1,6 @@
-// Trimming of Unicode white space at both ends of standard input.
+// The characters trimmed from both ends of standard input.
 #ifndef SUMBOX_DIGESTING_WHITE_SPACE_H_
 #define SUMBOX_DIGESTING_WHITE_SPACE_H_
-
-#include <string_view>
 
 namespace sumbox {
 
@@ -19,11 +17,6 @@ constexpr bool IsWhiteSpace(char32_t code_point) {
   }
   return false;
 }
-
-// `data` without its longest prefix and longest suffix made only of
-// well-formed UTF-8 encodings of white space.  The in-memory definition,
-// against which the streaming trimmer is checked.
-std::string_view TrimWhiteSpace(std::string_view data);
 
 }  // namespace sumbox
 

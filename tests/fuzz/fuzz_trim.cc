@@ -24,6 +24,7 @@ namespace sumbox::fuzz {
 namespace {
 
 using test::ComputeHexDigest;
+using test::TrimWhiteSpace;
 
 // Keeps the exact bytes passed on.
 class RecordingSink : public TrimSink {
