@@ -24,11 +24,36 @@ TEST(ExpectedTest, HoldsAValueOrTheFailureInItsPlace) {
   EXPECT_EQ(failure.TakeStatus().message(), "cannot list d: Cannot allocate memory");
 }
 
-// A success in place of a value would reach the caller as a success with
-// nothing to show for it.
-TEST(ExpectedDeathTest, MadeFromASuccessStopsTheProgram) {
+// Each access in the wrong state would hand on something that is not there:
+// a success with nothing to show for it, a value that was never made, or a
+// success where a failure was asked for.  Each stops the program instead.
+TEST(ExpectedDeathTest, EachAccessInTheWrongStateStopsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH({ Expected<int> nothing = Status(); }, "");
+  EXPECT_DEATH(
+      {
+        Expected<std::string> failed = Status::Failure("out of memory");
+        (void)*failed;
+      },
+      "");
+  EXPECT_DEATH(
+      {
+        const Expected<std::string> failed = Status::Failure("out of memory");
+        (void)*failed;
+      },
+      "");
+  EXPECT_DEATH(
+      {
+        Expected<std::string> failed = Status::Failure("out of memory");
+        (void)failed->size();
+      },
+      "");
+  EXPECT_DEATH(
+      {
+        Expected<std::string> value = std::string("abc");
+        (void)value.TakeStatus();
+      },
+      "");
 }
 
 }  // namespace

@@ -61,13 +61,13 @@ Status CryptoFailure() {
   return Status::Failure(std::string("libcrypto cannot compute digests: ") + reason);
 }
 
-#ifndef OPENSSL_NO_DEPRECATED_3_0
 // The first fetch from libcrypto's default provider builds a method for every
 // digest the provider has, which costs as much as the rest of a short run.
 // MD5, SHA-1 and SHA-2 also have direct functions running the same assembly;
 // wrapped as an EVP method of our own they need no provider at all.  SHA-3
 // has no direct interface, so it is fetched.  The direct functions are
-// deprecated, not gone.
+// deprecated in OpenSSL 3, not gone; a libcrypto built without them does not
+// build this file, rather than take a second way here that no build tests.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
@@ -109,10 +109,8 @@ Expected<Method> Made(Method md) {
   if (md == nullptr) return OutOfMemory();
   return md;
 }
-#endif
 
 Expected<Method> LoadMethod(Algorithm algorithm) {
-#ifndef OPENSSL_NO_DEPRECATED_3_0
   switch (algorithm) {
     case Algorithm::kMd5:
       return Made(Md5::Make(NID_md5, MD5_CBLOCK, algorithm));
@@ -127,7 +125,6 @@ Expected<Method> LoadMethod(Algorithm algorithm) {
     default:
       break;  // SHA-3 has no direct functions
   }
-#endif
   // From libcrypto's default provider, where every algorithm is.  Its
   // default context is made first, and checked: a fetch goes on with a
   // context whose making ran out of memory, and crashes.

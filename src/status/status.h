@@ -95,14 +95,26 @@ class [[nodiscard]] Expected {
   }
 
   bool ok() const { return value_.has_value(); }
-  T& operator*() { return *value_; }
-  const T& operator*() const { return *value_; }
-  T* operator->() { return &*value_; }
-  const T* operator->() const { return &*value_; }
-  // Why there is no value.
-  Status TakeStatus() { return std::move(failure_); }
+  // The value; asked of a failure, it stops the program, in every build,
+  // rather than hand on a value that is not there.
+  T& operator*() { return Checked(value_); }
+  const T& operator*() const { return Checked(value_); }
+  T* operator->() { return &Checked(value_); }
+  const T* operator->() const { return &Checked(value_); }
+  // Why there is no value; asked of a value, it stops the program, since the
+  // caller would hand on a success in place of a failure.
+  Status TakeStatus() {
+    if (ok()) std::abort();
+    return std::move(failure_);
+  }
 
  private:
+  template <typename Optional>
+  static auto& Checked(Optional& value) {
+    if (!value.has_value()) std::abort();
+    return *value;
+  }
+
   std::optional<T> value_;
   Status failure_;
 };
