@@ -9,7 +9,7 @@
 
 #include "commands/command_table.h"
 #include "digesting/message_digest.h"
-#include "digesting/white_space.h"
+#include "trimming/white_space.h"
 #include "expansion/name_pattern.h"
 #include "expansion/path_list.h"
 #include "status/status.h"

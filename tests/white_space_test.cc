@@ -1,4 +1,4 @@
-#include "digesting/white_space.h"
+#include "trimming/white_space.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,8 @@
 #include <string>
 
 #include "digesting/message_digest.h"
-#include "digesting/stream_trimmer.h"
+#include "digesting/digest_sink.h"
+#include "trimming/stream_trimmer.h"
 
 namespace sumbox {
 namespace {

@@ -15,8 +15,8 @@
 
 #include "commands/command_table.h"
 #include "digesting/message_digest.h"
-#include "digesting/stream_trimmer.h"
-#include "digesting/white_space.h"
+#include "trimming/stream_trimmer.h"
+#include "trimming/white_space.h"
 #include "fuzz_util.h"
 #include "test_values.h"
 

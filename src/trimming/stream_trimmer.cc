@@ -1,10 +1,10 @@
-#include "digesting/stream_trimmer.h"
+#include "trimming/stream_trimmer.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 
-#include "digesting/white_space.h"
+#include "trimming/white_space.h"
 
 namespace sumbox {
 
@@ -303,12 +303,5 @@ void StreamTrimmer::KeepHeld() {
   sink_.Append(held_);
   held_.clear();
 }
-
-void DigestSink::SaveState() {
-  if (!saved_) saved_.emplace(live_.algorithm());
-  saved_->CopyFrom(live_);
-}
-
-void DigestSink::RollBack() { live_.CopyFrom(*saved_); }
 
 }  // namespace sumbox

@@ -1,6 +1,6 @@
 // The characters trimmed from both ends of standard input.
-#ifndef SUMBOX_DIGESTING_WHITE_SPACE_H_
-#define SUMBOX_DIGESTING_WHITE_SPACE_H_
+#ifndef SUMBOX_TRIMMING_WHITE_SPACE_H_
+#define SUMBOX_TRIMMING_WHITE_SPACE_H_
 
 namespace sumbox {
 
@@ -20,4 +20,4 @@ constexpr bool IsWhiteSpace(char32_t code_point) {
 
 }  // namespace sumbox
 
-#endif  // SUMBOX_DIGESTING_WHITE_SPACE_H_
+#endif  // SUMBOX_TRIMMING_WHITE_SPACE_H_

@@ -1,15 +1,11 @@
 // Trimming white space at both ends of a stream that arrives in pieces, in
 // bounded memory.
-#ifndef SUMBOX_DIGESTING_STREAM_TRIMMER_H_
-#define SUMBOX_DIGESTING_STREAM_TRIMMER_H_
+#ifndef SUMBOX_TRIMMING_STREAM_TRIMMER_H_
+#define SUMBOX_TRIMMING_STREAM_TRIMMER_H_
 
 #include <cstddef>
-#include <optional>
 #include <string>
 #include <string_view>
-
-#include "digesting/message_digest.h"
-#include "status/status.h"
 
 namespace sumbox {
 
@@ -59,23 +55,6 @@ class StreamTrimmer {
   std::string tail_;         // the last bytes fed, when they may begin white space
 };
 
-// A trimmer's sink that digests what it is given.
-class DigestSink : public TrimSink {
- public:
-  explicit DigestSink(Algorithm algorithm) : live_(algorithm) {}
-
-  void Append(std::string_view bytes) override { live_.Write(bytes); }
-  void SaveState() override;
-  void RollBack() override;
-
-  // The digest bytes of the message, or why there are none.
-  Expected<std::string> Finish() { return live_.Finish(); }
-
- private:
-  Digest live_;
-  std::optional<Digest> saved_;  // made on first use: most inputs never need it
-};
-
 }  // namespace sumbox
 
-#endif  // SUMBOX_DIGESTING_STREAM_TRIMMER_H_
+#endif  // SUMBOX_TRIMMING_STREAM_TRIMMER_H_
