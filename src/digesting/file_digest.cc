@@ -37,16 +37,12 @@ int DigestDescriptor(System& system, int fd, Digest& digest) {
 
 Status PrintFileDigest(System& system, Output& out, Digest& digest, const char* path) {
   const CallResult<int> opened = system.Open(path, O_RDONLY | O_CLOEXEC);
-  if (!opened.ok()) {
-    if (IsResourceExhaustion(opened.error)) return CannotOpen(path, opened.error);
-    return {};
-  }
+  if (!opened.ok()) return PassOverUnlessExhausted(FileStep::kOpen, path, opened.error);
   const int fd = opened.value;
   const CallResult<struct stat> status = system.Fstat(fd);
   if (!status.ok() || S_ISDIR(status.value.st_mode)) {
     system.Close(fd);
-    if (IsResourceExhaustion(status.error)) return CannotExamine(path, status.error);
-    return {};
+    return PassOverUnlessExhausted(FileStep::kExamine, path, status.error);
   }
   const struct stat& st = status.value;
 #ifdef POSIX_FADV_SEQUENTIAL
@@ -58,10 +54,7 @@ Status PrintFileDigest(System& system, Output& out, Digest& digest, const char* 
   const int read_error = DigestDescriptor(system, fd, digest);
   system.Close(fd);  // a close error changes nothing about the bytes read
   // A digest of part of the file would pass for the digest of the file.
-  if (read_error != 0) {
-    if (IsResourceExhaustion(read_error)) return CannotRead(path, read_error);
-    return {};
-  }
+  if (read_error != 0) return PassOverUnlessExhausted(FileStep::kRead, path, read_error);
 
   Expected<std::string> bytes = digest.Finish();
   if (!bytes.ok()) return bytes.TakeStatus();

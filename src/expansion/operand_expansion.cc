@@ -56,8 +56,7 @@ Status ExpandOperand(System& system, const std::string& operand, PathList* out) 
   if (!HasWildcard(operand)) {
     const int error = system.Lstat(operand.c_str()).error;
     if (error == 0) out->Append(operand);
-    if (IsResourceExhaustion(error)) return CannotExamine(operand, error);
-    return {};
+    return PassOverUnlessExhausted(FileStep::kExamine, operand, error);
   }
   const std::string_view text = operand;
   // Each "/" after the first wildcard starts one more level.

@@ -5,24 +5,31 @@
 namespace sumbox {
 namespace {
 
-Status Cannot(std::string_view verb, std::string_view path, int error) {
+std::string_view Verb(FileStep step) {
+  switch (step) {
+    case FileStep::kOpen:
+      return "open";
+    case FileStep::kList:
+      return "list";
+    case FileStep::kExamine:
+      return "examine";
+    case FileStep::kRead:
+      return "read";
+  }
+  return "use";
+}
+
+}  // namespace
+
+Status PassOverUnlessExhausted(FileStep step, std::string_view path, int error) {
+  if (!IsResourceExhaustion(error)) return {};
   std::string message = "cannot ";
-  message += verb;
+  message += Verb(step);
   message += ' ';
   message += path;
   message += ": ";
   message += std::strerror(error);
   return Status::Failure(std::move(message));
 }
-
-}  // namespace
-
-Status CannotOpen(std::string_view path, int error) { return Cannot("open", path, error); }
-
-Status CannotList(std::string_view path, int error) { return Cannot("list", path, error); }
-
-Status CannotExamine(std::string_view path, int error) { return Cannot("examine", path, error); }
-
-Status CannotRead(std::string_view path, int error) { return Cannot("read", path, error); }
 
 }  // namespace sumbox

@@ -119,20 +119,20 @@ class [[nodiscard]] Expected {
   Status failure_;
 };
 
-// Whether an open, a listing or a status query failed for want of
-// descriptors or memory rather than because of the file: passing over the
-// file would leave a result that looks whole, so the run cannot go on.
+// Whether a step failed for want of descriptors or memory rather than
+// because of the file.
 inline bool IsResourceExhaustion(int error) {
   return error == EMFILE || error == ENFILE || error == ENOMEM;
 }
 
-// The run's endings for running out, "cannot <verb> <path>: <reason>":
-// opening a file or a directory, reading a directory's entries, asking for
-// a file's status, reading a file.
-Status CannotOpen(std::string_view path, int error);
-Status CannotList(std::string_view path, int error);
-Status CannotExamine(std::string_view path, int error);
-Status CannotRead(std::string_view path, int error);
+// The steps of the run on one file or directory.
+enum class FileStep : std::uint8_t { kOpen, kList, kExamine, kRead };
+
+// The one rule for a step on a file that failed with `error` (0: it did not):
+// the file is passed over, a success, unless descriptors or memory ran out;
+// then passing it over would leave a result that looks whole, so the run ends
+// with "cannot <open|list|examine|read> <path>: <reason>".
+Status PassOverUnlessExhausted(FileStep step, std::string_view path, int error);
 
 }  // namespace sumbox
 

@@ -17,6 +17,12 @@ int ReadEntries(System& system, DIR* dir, const std::function<bool(std::string_v
   }
 }
 
+// A directory that could not be listed: passed over, or the run's ending.
+Expected<Listing> Unavailable(FileStep step, const char* path, int error) {
+  if (Status status = PassOverUnlessExhausted(step, path, error); !status.ok()) return status;
+  return Listing::kUnavailable;
+}
+
 }  // namespace
 
 Expected<Listing> ListDirectory(System& system, const char* path,
@@ -30,13 +36,11 @@ Expected<Listing> ListDirectory(System& system, const char* path,
       const int read_error = ReadEntries(system, dir.value, each);
       system.CloseDirectory(dir.value);
       if (read_error == 0) return Listing::kListed;
-      if (IsResourceExhaustion(read_error)) return CannotList(path, read_error);
-      return Listing::kUnavailable;
+      return Unavailable(FileStep::kList, path, read_error);
     }
     system.Close(opened.value);
   }
-  if (IsResourceExhaustion(error)) return CannotOpen(path, error);
-  return Listing::kUnavailable;
+  return Unavailable(FileStep::kOpen, path, error);
 }
 
 }  // namespace sumbox
