@@ -68,6 +68,7 @@ TEST(ParseOptionsTest, AcceptedForms) {
     EXPECT_EQ(parsed.author, c.author) << Describe(c.args);
     EXPECT_EQ(parsed.install, c.install) << Describe(c.args);
     EXPECT_EQ(parsed.operands, c.operands) << Describe(c.args);
+    EXPECT_EQ(parsed.invoked_as, "md5sum") << Describe(c.args);
   }
 }
 
@@ -103,6 +104,7 @@ TEST(ParseOptionsTest, RejectionsStopAtTheFirstProblem) {
     const ParsedOptions parsed = ParseOptions(c.args, "md5sum");
     EXPECT_EQ(parsed.outcome, ParseOutcome::kReject) << Describe(c.args);
     EXPECT_EQ(parsed.diagnostics, Rejected(c.message)) << Describe(c.args);
+    EXPECT_EQ(parsed.invoked_as, "md5sum") << Describe(c.args);
   }
 }
 
@@ -115,6 +117,7 @@ TEST(ParseOptionsTest, HelpWithOrWithoutAValue) {
     const ParsedOptions parsed = ParseOptions(args, "md5sum");
     EXPECT_EQ(parsed.outcome, ParseOutcome::kHelp) << Describe(args);
     EXPECT_EQ(parsed.diagnostics, kUsage) << Describe(args);
+    EXPECT_EQ(parsed.invoked_as, "md5sum") << Describe(args);
   }
 }
 

@@ -23,24 +23,27 @@ std::optional<bool> ParseBool(std::string_view value) {
   return std::nullopt;
 }
 
-ParsedOptions Reject(std::string message, std::string_view usage_name) {
+// Parsing stopped with `outcome`: nothing of what was parsed but the name the
+// usage text shows, which follows `message` when there is one.
+ParsedOptions Stopped(ParsedOptions::Outcome outcome, const std::string& message,
+                      std::string_view invoked_as) {
   ParsedOptions parsed;
-  parsed.outcome = ParsedOptions::Outcome::kReject;
-  parsed.diagnostics = std::move(message) + "\n" + UsageText(usage_name);
+  parsed.outcome = outcome;
+  parsed.invoked_as = invoked_as;
+  parsed.diagnostics =
+      message.empty() ? UsageText(invoked_as) : message + "\n" + UsageText(invoked_as);
   return parsed;
 }
 
-ParsedOptions Help(std::string_view usage_name) {
-  ParsedOptions parsed;
-  parsed.outcome = ParsedOptions::Outcome::kHelp;
-  parsed.diagnostics = UsageText(usage_name);
-  return parsed;
+ParsedOptions Reject(const std::string& message, std::string_view invoked_as) {
+  return Stopped(ParsedOptions::Outcome::kReject, message, invoked_as);
 }
 
 }  // namespace
 
-ParsedOptions ParseOptions(const std::vector<std::string>& args, std::string_view usage_name) {
+ParsedOptions ParseOptions(const std::vector<std::string>& args, std::string_view invoked_as) {
   ParsedOptions parsed;
+  parsed.invoked_as = invoked_as;
   std::size_t next = 0;
   while (next < args.size()) {
     const std::string& arg = args[next];
@@ -54,7 +57,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, std::string_vie
     std::string_view rest(arg);
     rest.remove_prefix(rest[1] == '-' ? 2 : 1);
     if (rest.empty() || rest[0] == '-' || rest[0] == '=') {
-      return Reject("bad flag syntax: " + arg, usage_name);
+      return Reject("bad flag syntax: " + arg, invoked_as);
     }
     ++next;
 
@@ -71,7 +74,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, std::string_vie
       const std::optional<bool> flag = ParseBool(*value);
       if (!flag) {
         return Reject("invalid boolean value " + QuoteValue(*value) + " for -author: parse error",
-                      usage_name);
+                      invoked_as);
       }
       parsed.author = *flag;
     } else if (name == "install") {
@@ -80,12 +83,12 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, std::string_vie
       } else if (next < args.size()) {
         parsed.install = args[next++];  // whatever it is, even "--" or "-x"
       } else {
-        return Reject("flag needs an argument: -install", usage_name);
+        return Reject("flag needs an argument: -install", invoked_as);
       }
     } else if (name == "h" || name == "help") {
-      return Help(usage_name);
+      return Stopped(ParsedOptions::Outcome::kHelp, "", invoked_as);
     } else {
-      return Reject("flag provided but not defined: -" + std::string(name), usage_name);
+      return Reject("flag provided but not defined: -" + std::string(name), invoked_as);
     }
   }
   parsed.operands.assign(args.begin() + static_cast<std::ptrdiff_t>(next), args.end());
@@ -93,21 +96,19 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args, std::string_vie
 }
 
 ParsedOptions ParseArguments(int argc, const char* const* argv) {
-  std::string_view usage_name;
+  std::string_view invoked_as;
   std::vector<std::string> args;
   if (argc > 0 && argv[0] != nullptr) {
-    usage_name = argv[0];
+    invoked_as = argv[0];
     args.assign(argv + 1, argv + argc);
   }
-  ParsedOptions options = ParseOptions(args, usage_name);
-  options.invoked_as = usage_name;
-  return options;
+  return ParseOptions(args, invoked_as);
 }
 
-std::string UsageText(std::string_view usage_name) {
+std::string UsageText(std::string_view invoked_as) {
   // One block per option in byte order of the name; the help texts are empty
   // and the defaults are their kinds' empty values, so neither is shown.
-  return "Usage of " + std::string(usage_name) +
+  return "Usage of " + std::string(invoked_as) +
          ":\n"
          "  -author\n"
          "    \t\n"

@@ -19,25 +19,25 @@ struct ParsedOptions {
   bool author = false;
   std::string install;
   std::vector<std::string> operands;
-  // The first element of the argument vector, exactly as passed.
+  // The first element of the argument vector, exactly as passed: the name
+  // the usage text shows, and the program path where the system records none.
   std::string invoked_as;
   // Text for standard error when the outcome is not kRun: the message (if
   // any) and the usage text.
   std::string diagnostics;
 };
 
-// Parses the arguments that follow the program path.  `usage_name` is the
-// first element of the argument vector exactly as passed, shown in the usage
-// header.
-ParsedOptions ParseOptions(const std::vector<std::string>& args, std::string_view usage_name);
+// Parses the arguments that follow the program path, for a run whose first
+// element of the argument vector was `invoked_as`, which the result carries.
+ParsedOptions ParseOptions(const std::vector<std::string>& args, std::string_view invoked_as);
 
 // ParseOptions over the process's argument vector.  An empty vector (argc
 // == 0) is taken as a program path with no arguments, shown as "" in the
 // usage header.
 ParsedOptions ParseArguments(int argc, const char* const* argv);
 
-// The usage text for `usage_name`.
-std::string UsageText(std::string_view usage_name);
+// The usage text, headed by `invoked_as`.
+std::string UsageText(std::string_view invoked_as);
 
 }  // namespace sumbox
 
