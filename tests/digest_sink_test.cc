@@ -8,6 +8,7 @@
 #include "commands/command_table.h"
 #include "digesting/message_digest.h"
 #include "test_values.h"
+#include "text/hex.h"
 #include "trimming/stream_trimmer.h"
 
 namespace sumbox::test {

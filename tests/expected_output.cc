@@ -3,6 +3,7 @@
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
 
+#include <cstdio>
 #include <stdexcept>
 
 // Generated at configure time from the SUMBOX_MAKER_* cache variables.
@@ -54,11 +55,12 @@ std::string Digester::Hex() const {
                   EVP_DigestFinal_ex(copy, bytes, &size) == 1;
   EVP_MD_CTX_free(copy);
   if (!ok) throw std::runtime_error("EVP_DigestFinal_ex failed");
-  static constexpr char kDigits[] = "0123456789abcdef";
+  // Written by the C library, apart from the program's own hex.
   std::string hex;
   for (unsigned int i = 0; i < size; ++i) {
-    hex += kDigits[bytes[i] >> 4];
-    hex += kDigits[bytes[i] & 0x0f];
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
+    hex += pair;
   }
   return hex;
 }

@@ -10,6 +10,7 @@
 #include "expected_output.h"
 #include "temp_dir.h"
 #include "test_values.h"
+#include "text/hex.h"
 
 namespace sumbox::test {
 namespace {
@@ -77,11 +78,6 @@ TEST(DigestDeathTest, NoConfigurationIsReadWhicheverDigestComesFirst) {
         ::testing::ExitedWithCode(0), "")
         << first << " first";
   }
-}
-
-TEST(HexEncodeTest, LowercaseHighNibbleFirst) {
-  EXPECT_EQ(HexEncode(std::string("\x00\x0f\xf0\xab\xff", 5)), "000ff0abff");
-  EXPECT_EQ(HexEncode(""), "");
 }
 
 }  // namespace

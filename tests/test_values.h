@@ -9,11 +9,12 @@
 
 #include "commands/command_table.h"
 #include "digesting/message_digest.h"
-#include "trimming/white_space.h"
 #include "expansion/name_pattern.h"
 #include "expansion/path_list.h"
 #include "status/status.h"
+#include "text/hex.h"
 #include "text/utf8.h"
+#include "trimming/white_space.h"
 
 namespace sumbox::test {
 

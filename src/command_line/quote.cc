@@ -4,19 +4,18 @@
 #include <span>
 
 #include "command_line/printable_table.h"
+#include "text/hex.h"
 #include "text/utf8.h"
 
 namespace sumbox {
 
 namespace {
 
-constexpr char kHexDigits[] = "0123456789abcdef";
-
 // Appends `prefix` and the low `digits` hex digits of `value`.
 void AppendHex(std::string* out, const char* prefix, char32_t value, int digits) {
   out->append(prefix);
   for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) {
-    out->push_back(kHexDigits[(value >> shift) & 0xF]);
+    out->push_back(HexDigit(static_cast<unsigned>(value >> shift)));
   }
 }
 

@@ -76,9 +76,6 @@ class Digest {
   Status status_;
 };
 
-// Lowercase hex, two digits a byte, high nibble first.
-std::string HexEncode(std::string_view bytes);
-
 }  // namespace sumbox
 
 #endif  // SUMBOX_DIGESTING_MESSAGE_DIGEST_H_

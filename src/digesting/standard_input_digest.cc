@@ -4,8 +4,9 @@
 
 #include <string>
 
-#include "digesting/message_digest.h"
 #include "digesting/digest_sink.h"
+#include "digesting/message_digest.h"
+#include "text/hex.h"
 #include "trimming/stream_trimmer.h"
 
 namespace sumbox {

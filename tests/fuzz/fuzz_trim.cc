@@ -15,10 +15,11 @@
 
 #include "commands/command_table.h"
 #include "digesting/message_digest.h"
-#include "trimming/stream_trimmer.h"
-#include "trimming/white_space.h"
 #include "fuzz_util.h"
 #include "test_values.h"
+#include "text/hex.h"
+#include "trimming/stream_trimmer.h"
+#include "trimming/white_space.h"
 
 namespace sumbox::fuzz {
 namespace {
