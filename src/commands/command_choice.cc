@@ -1,7 +1,5 @@
 #include "commands/command_choice.h"
 
-#include "system/executable_path.h"
-
 namespace sumbox {
 
 std::string ProgramNameFromPath(std::string_view path) {
@@ -22,9 +20,8 @@ std::string ProgramNameFromPath(std::string_view path) {
   return std::string(base);
 }
 
-std::string ReadProgramName(System& system, std::string_view invoked_as,
-                            ExecutablePathQuery query) {
-  const std::string path = ExecutablePath(system, query);
+std::string ReadProgramName(System& system, std::string_view invoked_as) {
+  const std::string path = system.ExecutablePath();
   return ProgramNameFromPath(path.empty() ? invoked_as : std::string_view(path));
 }
 

@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "commands/command_table.h"
-#include "system/executable_path.h"
 #include "system/system.h"
 
 namespace sumbox {
@@ -23,8 +22,7 @@ std::string ProgramNameFromPath(std::string_view executable_path);
 // the path it was started through.  Only when the system cannot tell (no
 // /proc, a path longer than it reports) does `invoked_as`, the first element
 // of the argument vector, stand in for that path.
-std::string ReadProgramName(System& system, std::string_view invoked_as,
-                            ExecutablePathQuery query = kNativeExecutablePathQuery);
+std::string ReadProgramName(System& system, std::string_view invoked_as);
 
 struct CommandChoice {
   const Command* command = nullptr;  // null: neither names a command

@@ -29,9 +29,9 @@ int DigestDescriptor(System& system, int fd, Digest& digest) {
   digest.Reset();
   for (;;) {
     const CallResult<std::size_t> read = system.Read(fd, buffer, sizeof buffer);
-    if (!read.ok()) return read.error;
-    if (read.value == 0) return 0;
-    digest.Write(buffer, read.value);
+    if (!read.ok()) return read.error();
+    if (read.value() == 0) return 0;
+    digest.Write(buffer, read.value());
   }
 }
 
@@ -39,14 +39,14 @@ int DigestDescriptor(System& system, int fd, Digest& digest) {
 
 Status PrintFileDigest(System& system, Output& out, Digest& digest, const char* path) {
   const CallResult<int> opened = system.Open(path, O_RDONLY | O_CLOEXEC);
-  if (!opened.ok()) return PassOverUnlessExhausted(FileStep::kOpen, path, opened.error);
-  const int fd = opened.value;
+  if (!opened.ok()) return PassOverUnlessExhausted(FileStep::kOpen, path, opened.error());
+  const int fd = opened.value();
   const CallResult<struct stat> status = system.Fstat(fd);
-  if (!status.ok() || S_ISDIR(status.value.st_mode)) {
+  if (!status.ok() || S_ISDIR(status.value().st_mode)) {
     system.Close(fd);
-    return PassOverUnlessExhausted(FileStep::kExamine, path, status.error);
+    return PassOverUnlessExhausted(FileStep::kExamine, path, status.error());
   }
-  const struct stat& st = status.value;
+  const struct stat& st = status.value();
 #ifdef POSIX_FADV_SEQUENTIAL
   // Advice only: larger read-ahead for large files not yet cached.
   if (S_ISREG(st.st_mode) && st.st_size > kAdviseFrom) {

@@ -30,8 +30,8 @@ Status PrintStandardInputDigest(System& system, Output& out, Algorithm algorithm
     const CallResult<std::size_t> read = system.Read(STDIN_FILENO, g_buffer, kReadSize);
     // After a read error the digest would be of part of the input: print none.
     if (!read.ok()) return {};
-    if (read.value == 0) break;
-    trimmer.Feed(std::string_view(g_buffer, read.value));
+    if (read.value() == 0) break;
+    trimmer.Feed(std::string_view(g_buffer, read.value()));
   }
   trimmer.Finish();
   Expected<std::string> bytes = digest.Finish();

@@ -54,7 +54,7 @@ Expected<Expanded> ExpandInDirectory(System& system, const char* dir, std::strin
 // are held once.
 Status ExpandOperand(System& system, const std::string& operand, PathList* out) {
   if (!HasWildcard(operand)) {
-    const int error = system.Lstat(operand.c_str()).error;
+    const int error = system.Lstat(operand.c_str()).error();
     if (error == 0) out->Append(operand);
     return PassOverUnlessExhausted(FileStep::kExamine, operand, error);
   }

@@ -1,8 +1,5 @@
 #include "installing/absolute_directory.h"
 
-#include <cerrno>
-#include <climits>
-
 #include "text/path_clean.h"
 
 namespace sumbox {
@@ -28,28 +25,15 @@ bool SameFile(const struct stat& a, const struct stat& b) {
 
 }  // namespace
 
-std::optional<std::string> SystemCurrentDirectory(System& system) {
-  std::string buf(PATH_MAX, '\0');
-  for (;;) {
-    const CallResult<char*> asked = system.Getcwd(buf.data(), buf.size());
-    if (asked.ok()) {
-      buf.resize(std::char_traits<char>::length(buf.data()));
-      return buf;
-    }
-    if (asked.error != ERANGE) return std::nullopt;
-    buf.resize(buf.size() * 2);  // deeper than PATH_MAX: grow and ask again
-  }
-}
-
 std::optional<std::string> FindCurrentDirectory(System& system) {
   const char* pwd = system.GetEnv("PWD");
   if (pwd != nullptr && pwd[0] == '/' && !HasDotComponent(pwd)) {
     const CallResult<struct stat> dot = system.Stat(".");
     if (!dot.ok()) return std::nullopt;
     const CallResult<struct stat> named = system.Stat(pwd);
-    if (named.ok() && SameFile(dot.value, named.value)) return pwd;
+    if (named.ok() && SameFile(dot.value(), named.value())) return pwd;
   }
-  return SystemCurrentDirectory(system);
+  return system.CurrentDirectory();
 }
 
 std::optional<std::string> MakeAbsolute(System& system, std::string_view arg) {

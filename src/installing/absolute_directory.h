@@ -10,10 +10,6 @@
 
 namespace sumbox {
 
-// The current directory's path as the system reports it, however long;
-// nothing when the system cannot tell.
-std::optional<std::string> SystemCurrentDirectory(System& system);
-
 // The name of the current directory: the PWD variable when it begins with
 // "/", has no "." or ".." component and names the same file (device and
 // inode) as "."; otherwise the system's answer.  Nothing when PWD begins

@@ -40,7 +40,7 @@ constexpr int kPathOnly = O_RDONLY;
 // The running program itself, whatever its path names by now.  Opened, it is
 // also the program under an emulator that runs it, where the link itself
 // would be the emulator.
-constexpr const char* kRunningProgram = "/proc/self/exe";
+constexpr const char* kRunningProgram = kProcSelfExe;
 
 // What each link is made to: the running program, through the descriptor
 // `program` opened on it, or, where there is no /proc to open it through
@@ -91,14 +91,14 @@ Status CheckAndLink(System& system, Output& out, int dir, const std::string& pat
                     const std::string& executable, std::string_view directory) {
   const auto cannot = [&](std::string_view reason) { return CannotMakeLinks(directory, reason); };
   const CallResult<struct stat> examined = system.Fstat(dir);
-  if (!examined.ok()) return cannot(std::strerror(examined.error));
-  if (!S_ISDIR(examined.value.st_mode)) return cannot(std::strerror(ENOTDIR));
+  if (!examined.ok()) return cannot(std::strerror(examined.error()));
+  if (!S_ISDIR(examined.value().st_mode)) return cannot(std::strerror(ENOTDIR));
   const CallResult<int> program = system.Open(kRunningProgram, kPathOnly | O_CLOEXEC);
-  const bool no_proc = program.error == ENOENT || program.error == ENOTDIR;
-  if (!program.ok() && !no_proc) return cannot(std::strerror(program.error));
+  const bool no_proc = program.error() == ENOENT || program.error() == ENOTDIR;
+  if (!program.ok() && !no_proc) return cannot(std::strerror(program.error()));
   Status status = LinkEach(system, out, dir, path,
-                           SourceOf(program.ok() ? program.value : -1, executable), executable);
-  if (program.ok()) system.Close(program.value);
+                           SourceOf(program.ok() ? program.value() : -1, executable), executable);
+  if (program.ok()) system.Close(program.value());
   return status;
 }
 
@@ -113,16 +113,16 @@ std::string LinkPath(std::string_view dir, std::string_view name) {
 
 Status InstallCommandLinks(System& system, Output& out, std::string_view directory) {
   const auto cannot = [&](std::string_view reason) { return CannotMakeLinks(directory, reason); };
-  const std::string executable = ExecutablePath(system);
+  const std::string executable = system.ExecutablePath();
   if (executable.empty()) return cannot("the path of the running program is unknown");
   const std::optional<std::string> dir = MakeAbsolute(system, directory);
   if (!dir) return cannot("the current directory is unknown");
   // Opened once and every link made in it by descriptor: the links land in
   // the directory checked here, whatever its path names later.
   const CallResult<int> opened = system.Open(dir->c_str(), kPathOnly | O_DIRECTORY | O_CLOEXEC);
-  if (!opened.ok()) return cannot(std::strerror(opened.error));
-  Status status = CheckAndLink(system, out, opened.value, *dir, executable, directory);
-  system.Close(opened.value);
+  if (!opened.ok()) return cannot(std::strerror(opened.error()));
+  Status status = CheckAndLink(system, out, opened.value(), *dir, executable, directory);
+  system.Close(opened.value());
   return status;
 }
 

@@ -10,8 +10,9 @@ namespace {
 int ReadEntries(System& system, DIR* dir, const std::function<bool(std::string_view name)>& each) {
   for (;;) {
     const CallResult<const dirent*> entry = system.ReadDirectory(dir);
-    if (entry.value == nullptr) return entry.error;
-    const char* name = entry.value->d_name;
+    if (!entry.ok()) return entry.error();
+    if (entry.value() == nullptr) return 0;
+    const char* name = entry.value()->d_name;
     if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
     if (!each(name)) return 0;
   }
@@ -28,17 +29,17 @@ Expected<Listing> Unavailable(FileStep step, const char* path, int error) {
 Expected<Listing> ListDirectory(System& system, const char* path,
                                 const std::function<bool(std::string_view name)>& each) {
   const CallResult<int> opened = system.Open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  int error = opened.error;
+  int error = opened.error();
   if (opened.ok()) {
-    const CallResult<DIR*> dir = system.OpenDirectory(opened.value);
-    error = dir.error;
+    const CallResult<DIR*> dir = system.OpenDirectory(opened.value());
+    error = dir.error();
     if (dir.ok()) {
-      const int read_error = ReadEntries(system, dir.value, each);
-      system.CloseDirectory(dir.value);
+      const int read_error = ReadEntries(system, dir.value(), each);
+      system.CloseDirectory(dir.value());
       if (read_error == 0) return Listing::kListed;
       return Unavailable(FileStep::kList, path, read_error);
     }
-    system.Close(opened.value);
+    system.Close(opened.value());
   }
   return Unavailable(FileStep::kOpen, path, error);
 }

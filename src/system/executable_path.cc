@@ -35,7 +35,7 @@ static_assert(kCtlKern == CTL_KERN && kFreeBsdProc == KERN_PROC &&
 std::string WithoutDeletedMarker(System& system, std::string path) {
   constexpr std::string_view kMarker = " (deleted)";
   if (path.size() <= kMarker.size() || !std::string_view(path).ends_with(kMarker)) return path;
-  if (system.Lstat(path.c_str()).error != ENOENT) return path;
+  if (system.Lstat(path.c_str()).error() != ENOENT) return path;
   path.resize(path.size() - kMarker.size());
   return path;
 }
@@ -43,9 +43,9 @@ std::string WithoutDeletedMarker(System& system, std::string path) {
 std::string ReadProcSelfExe(System& system) {
   std::string buf(PATH_MAX, '\0');
   for (;;) {
-    const CallResult<std::size_t> read = system.Readlink("/proc/self/exe", buf.data(), buf.size());
+    const CallResult<std::size_t> read = system.Readlink(kProcSelfExe, buf.data(), buf.size());
     if (!read.ok()) return {};
-    const std::size_t length = read.value;
+    const std::size_t length = read.value();
     if (length < buf.size()) {
       buf.resize(length);
       return WithoutDeletedMarker(system, std::move(buf));
@@ -74,7 +74,7 @@ std::string AskSysctl(System& system, const int (&name)[4]) {
 
 }  // namespace
 
-std::string ExecutablePath(System& system, ExecutablePathQuery query) {
+std::string QueryExecutablePath(System& system, ExecutablePathQuery query) {
   switch (query) {
     case ExecutablePathQuery::kProcSelfExe:
       return ReadProcSelfExe(system);

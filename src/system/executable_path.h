@@ -16,6 +16,9 @@ enum class ExecutablePathQuery {
   kNone,           // no record to be had
 };
 
+// The link through which Linux gives the running executable, and so its path.
+inline constexpr const char kProcSelfExe[] = "/proc/self/exe";
+
 // The query of the system this program is built for.
 inline constexpr ExecutablePathQuery kNativeExecutablePathQuery =
 #if defined(__linux__)
@@ -34,7 +37,9 @@ inline constexpr ExecutablePathQuery kNativeExecutablePathQuery =
 // wherever the tests run; only the system's own call differs.  On Linux the
 // " (deleted)" that marks an executable removed or replaced since it started
 // is dropped, unless an entry named with it exists.
-std::string ExecutablePath(System& system, ExecutablePathQuery query = kNativeExecutablePathQuery);
+// What System::ExecutablePath() asks by default.
+std::string QueryExecutablePath(System& system,
+                                ExecutablePathQuery query = kNativeExecutablePathQuery);
 
 }  // namespace sumbox
 

@@ -11,9 +11,9 @@ namespace sumbox {
 int WriteAll(System& system, int fd, std::string_view data) {
   while (!data.empty()) {
     const CallResult<std::size_t> written = system.Write(fd, data.data(), data.size());
-    if (!written.ok()) return written.error;
-    if (written.value == 0) return EIO;  // should not happen for a non-empty write; do not spin
-    data.remove_prefix(written.value);
+    if (!written.ok()) return written.error();
+    if (written.value() == 0) return EIO;  // should not happen for a non-empty write; do not spin
+    data.remove_prefix(written.value());
   }
   return 0;
 }

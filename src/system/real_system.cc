@@ -15,15 +15,32 @@ namespace sumbox {
 
 void RealSystem::Close(int fd) { (void)::close(fd); }
 
-DIR* RealSystem::RawOpenDirectory(int fd) { return ::fdopendir(fd); }
-
-dirent* RealSystem::RawReadDirectory(DIR* dir) { return ::readdir(dir); }
-
 void RealSystem::CloseDirectory(DIR* dir) { ::closedir(dir); }
 
 const char* RealSystem::GetEnv(const char* name) { return std::getenv(name); }
 
 namespace {
+
+// The error of a C library call that failed: errno, or EIO for a call that
+// failed without saying why, so that a failure never looks like a success.
+CallError LastError() { return {errno != 0 ? errno : EIO}; }
+
+// A call's result from its C return value: `failed` means it failed.
+template <typename T, typename Value>
+CallResult<T> From(Value value, Value failed) {
+  if (value == failed) return LastError();
+  return static_cast<T>(value);
+}
+
+CallResult<void> Done(int value) {
+  if (value != 0) return LastError();
+  return {};
+}
+
+CallResult<struct stat> StatOf(int value, const struct stat& st) {
+  if (value != 0) return LastError();
+  return st;
+}
 
 void SetSignalAction(int signal, void (*handler)(int)) {
   struct sigaction action {};
@@ -45,52 +62,83 @@ void RealSystem::EndBySignal(int signal) {
   (void)raise(signal);
 }
 
-int RealSystem::RawOpen(const char* path, int flags) { return ::open(path, flags); }
-
-ssize_t RealSystem::RawRead(int fd, void* buf, std::size_t count) { return ::read(fd, buf, count); }
-
-ssize_t RealSystem::RawWrite(int fd, const void* buf, std::size_t count) {
-  return ::write(fd, buf, count);
+CallResult<int> RealSystem::RawOpen(const char* path, int flags) {
+  return From<int>(::open(path, flags), -1);
 }
 
-int RealSystem::RawFstat(int fd, struct stat* st) { return ::fstat(fd, st); }
-
-int RealSystem::RawStat(const char* path, struct stat* st) { return ::stat(path, st); }
-
-int RealSystem::RawLstat(const char* path, struct stat* st) { return ::lstat(path, st); }
-
-int RealSystem::RawLinkat(int existing_dir, const char* existing, int new_dir, const char* new_path,
-                          int flags) {
-  return ::linkat(existing_dir, existing, new_dir, new_path, flags);
+CallResult<std::size_t> RealSystem::RawRead(int fd, void* buf, std::size_t count) {
+  return From<std::size_t>(::read(fd, buf, count), ssize_t{-1});
 }
 
-char* RealSystem::RawGetcwd(char* buf, std::size_t size) { return ::getcwd(buf, size); }
-
-ssize_t RealSystem::RawReadlink(const char* path, char* buf, std::size_t size) {
-  return ::readlink(path, buf, size);
+CallResult<std::size_t> RealSystem::RawWrite(int fd, const void* buf, std::size_t count) {
+  return From<std::size_t>(::write(fd, buf, count), ssize_t{-1});
 }
 
-int RealSystem::RawPoll(pollfd* fds, nfds_t count, int timeout_ms) {
-  return ::poll(fds, count, timeout_ms);
+CallResult<struct stat> RealSystem::RawFstat(int fd) {
+  struct stat st {};
+  return StatOf(::fstat(fd, &st), st);
 }
 
-int RealSystem::RawFadvise(int fd, off_t offset, off_t len, int advice) {
+CallResult<struct stat> RealSystem::RawStat(const char* path) {
+  struct stat st {};
+  return StatOf(::stat(path, &st), st);
+}
+
+CallResult<struct stat> RealSystem::RawLstat(const char* path) {
+  struct stat st {};
+  return StatOf(::lstat(path, &st), st);
+}
+
+CallResult<void> RealSystem::RawLinkat(int existing_dir, const char* existing, int new_dir,
+                                       const char* new_path, int flags) {
+  return Done(::linkat(existing_dir, existing, new_dir, new_path, flags));
+}
+
+CallResult<void> RealSystem::RawGetcwd(char* buf, std::size_t size) {
+  if (::getcwd(buf, size) == nullptr) return LastError();
+  return {};
+}
+
+CallResult<std::size_t> RealSystem::RawReadlink(const char* path, char* buf, std::size_t size) {
+  return From<std::size_t>(::readlink(path, buf, size), ssize_t{-1});
+}
+
+CallResult<short> RealSystem::RawPoll(int fd, short events) {
+  pollfd entry = {fd, events, 0};
+  if (::poll(&entry, 1, -1) < 0) return LastError();
+  return entry.revents;
+}
+
+CallResult<void> RealSystem::RawFadvise(int fd, off_t offset, off_t len, int advice) {
 #ifdef POSIX_FADV_NORMAL
-  return ::posix_fadvise(fd, offset, len, advice);
+  // posix_fadvise gives its error number instead of setting errno.
+  if (const int error = ::posix_fadvise(fd, offset, len, advice); error != 0) {
+    return CallError{error};
+  }
 #else
   (void)fd, (void)offset, (void)len, (void)advice;
-  return 0;
 #endif
+  return {};
 }
 
-int RealSystem::RawSysctl(const int* name, unsigned name_length, void* old,
-                          std::size_t* old_length) {
+CallResult<DIR*> RealSystem::RawOpenDirectory(int fd) {
+  return From<DIR*>(::fdopendir(fd), static_cast<DIR*>(nullptr));
+}
+
+CallResult<const dirent*> RealSystem::RawReadDirectory(DIR* dir) {
+  errno = 0;  // readdir gives null both at the end and on failure; only a failure sets errno
+  const dirent* entry = ::readdir(dir);
+  if (entry == nullptr && errno != 0) return CallError{errno};
+  return entry;
+}
+
+CallResult<void> RealSystem::RawSysctl(const int* name, unsigned name_length, void* old,
+                                       std::size_t* old_length) {
 #if defined(__NetBSD__) || defined(__FreeBSD__)
-  return ::sysctl(name, name_length, old, old_length, nullptr, 0);
+  return Done(::sysctl(name, name_length, old, old_length, nullptr, 0));
 #else
   (void)name, (void)name_length, (void)old, (void)old_length;
-  errno = ENOSYS;
-  return -1;
+  return CallError{ENOSYS};
 #endif
 }
 

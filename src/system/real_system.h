@@ -20,21 +20,22 @@ class RealSystem : public System {
   static void EndBySignal(int signal);
 
  protected:
-  int RawOpen(const char* path, int flags) override;
-  ssize_t RawRead(int fd, void* buf, std::size_t count) override;
-  ssize_t RawWrite(int fd, const void* buf, std::size_t count) override;
-  int RawFstat(int fd, struct stat* st) override;
-  int RawStat(const char* path, struct stat* st) override;
-  int RawLstat(const char* path, struct stat* st) override;
-  int RawLinkat(int existing_dir, const char* existing, int new_dir, const char* new_path,
-                int flags) override;
-  char* RawGetcwd(char* buf, std::size_t size) override;
-  ssize_t RawReadlink(const char* path, char* buf, std::size_t size) override;
-  int RawPoll(pollfd* fds, nfds_t count, int timeout_ms) override;
-  int RawFadvise(int fd, off_t offset, off_t len, int advice) override;
-  DIR* RawOpenDirectory(int fd) override;
-  dirent* RawReadDirectory(DIR* dir) override;
-  int RawSysctl(const int* name, unsigned name_length, void* old, std::size_t* old_length) override;
+  CallResult<int> RawOpen(const char* path, int flags) override;
+  CallResult<std::size_t> RawRead(int fd, void* buf, std::size_t count) override;
+  CallResult<std::size_t> RawWrite(int fd, const void* buf, std::size_t count) override;
+  CallResult<struct stat> RawFstat(int fd) override;
+  CallResult<struct stat> RawStat(const char* path) override;
+  CallResult<struct stat> RawLstat(const char* path) override;
+  CallResult<void> RawLinkat(int existing_dir, const char* existing, int new_dir,
+                             const char* new_path, int flags) override;
+  CallResult<void> RawGetcwd(char* buf, std::size_t size) override;
+  CallResult<std::size_t> RawReadlink(const char* path, char* buf, std::size_t size) override;
+  CallResult<void> RawSysctl(const int* name, unsigned name_length, void* old,
+                             std::size_t* old_length) override;
+  CallResult<void> RawFadvise(int fd, off_t offset, off_t len, int advice) override;
+  CallResult<DIR*> RawOpenDirectory(int fd) override;
+  CallResult<const dirent*> RawReadDirectory(DIR* dir) override;
+  CallResult<short> RawPoll(int fd, short events) override;
 };
 
 }  // namespace sumbox

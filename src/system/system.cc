@@ -2,120 +2,98 @@
 
 #include <cerrno>
 
+#include "system/current_directory.h"
+#include "system/executable_path.h"
+
 namespace sumbox {
 namespace {
 
-// Makes `attempt` again while it fails with EINTR, and, when `wait` is given,
-// while it fails with EAGAIN and `wait` says the descriptor is ready now.
-// `failed` is the attempt's failure value.
-template <typename T, typename Attempt, typename Wait>
-CallResult<T> Repeat(Attempt attempt, T failed, Wait wait) {
+// Makes `attempt` again while it fails with EINTR, and while it fails with
+// EAGAIN and `wait` says the descriptor is ready now.
+template <typename Attempt, typename Wait>
+auto Repeat(Attempt attempt, Wait wait) {
   for (;;) {
-    const T result = attempt();
-    if (result != failed) return {result, 0};
-    const int error = errno;
+    auto result = attempt();
+    if (result.ok()) return result;
+    const int error = result.error();
     if (error == EINTR) continue;
     if ((error == EAGAIN || error == EWOULDBLOCK) && wait()) continue;
-    // A failure always carries an error number, even from a call that forgot
-    // to set one.
-    return {failed, error != 0 ? error : EIO};
+    return result;
   }
 }
 
-template <typename T, typename Attempt>
-CallResult<T> Repeat(Attempt attempt, T failed) {
-  return Repeat(attempt, failed, [] { return false; });
-}
-
-// A size from a call that succeeded, which is never negative.
-CallResult<std::size_t> Size(CallResult<ssize_t> result) {
-  return {result.ok() ? static_cast<std::size_t>(result.value) : 0, result.error};
-}
-
-// 0 or the error number, from a call with 0 or -1 and errno.
-CallResult<int> Done(CallResult<int> result) { return {0, result.error}; }
-
-template <typename StatCall>
-CallResult<struct stat> StatOf(StatCall call) {
-  struct stat st {};
-  const CallResult<int> result = Repeat([&] { return call(&st); }, -1);
-  return {st, result.error};
+template <typename Attempt>
+auto Repeat(Attempt attempt) {
+  return Repeat(attempt, [] { return false; });
 }
 
 }  // namespace
 
 CallResult<int> System::Open(const char* path, int flags) {
-  return Repeat([&] { return RawOpen(path, flags); }, -1);
+  return Repeat([&] { return RawOpen(path, flags); });
 }
 
 CallResult<std::size_t> System::Read(int fd, void* buf, std::size_t count) {
-  return Size(Repeat([&] { return RawRead(fd, buf, count); }, ssize_t{-1},
-                     [&] { return WaitFor(fd, POLLIN); }));
+  return Repeat([&] { return RawRead(fd, buf, count); }, [&] { return WaitFor(fd, POLLIN); });
 }
 
 CallResult<std::size_t> System::Write(int fd, const void* buf, std::size_t count) {
-  return Size(Repeat([&] { return RawWrite(fd, buf, count); }, ssize_t{-1},
-                     [&] { return WaitFor(fd, POLLOUT); }));
+  return Repeat([&] { return RawWrite(fd, buf, count); }, [&] { return WaitFor(fd, POLLOUT); });
 }
 
 CallResult<struct stat> System::Fstat(int fd) {
-  return StatOf([&](struct stat* st) { return RawFstat(fd, st); });
+  return Repeat([&] { return RawFstat(fd); });
 }
 
 CallResult<struct stat> System::Stat(const char* path) {
-  return StatOf([&](struct stat* st) { return RawStat(path, st); });
+  return Repeat([&] { return RawStat(path); });
 }
 
 CallResult<struct stat> System::Lstat(const char* path) {
-  return StatOf([&](struct stat* st) { return RawLstat(path, st); });
+  return Repeat([&] { return RawLstat(path); });
 }
 
-CallResult<int> System::Linkat(int existing_dir, const char* existing, int new_dir,
-                               const char* new_path, int flags) {
-  return Done(
-      Repeat([&] { return RawLinkat(existing_dir, existing, new_dir, new_path, flags); }, -1));
+CallResult<void> System::Linkat(int existing_dir, const char* existing, int new_dir,
+                                const char* new_path, int flags) {
+  return Repeat([&] { return RawLinkat(existing_dir, existing, new_dir, new_path, flags); });
 }
 
-CallResult<char*> System::Getcwd(char* buf, std::size_t size) {
-  return Repeat([&] { return RawGetcwd(buf, size); }, static_cast<char*>(nullptr));
+CallResult<void> System::Getcwd(char* buf, std::size_t size) {
+  return Repeat([&] { return RawGetcwd(buf, size); });
 }
 
 CallResult<std::size_t> System::Readlink(const char* path, char* buf, std::size_t size) {
-  return Size(Repeat([&] { return RawReadlink(path, buf, size); }, ssize_t{-1}));
+  return Repeat([&] { return RawReadlink(path, buf, size); });
 }
 
-CallResult<int> System::Sysctl(const int* name, unsigned name_length, void* old,
-                               std::size_t* old_length) {
-  return Done(Repeat([&] { return RawSysctl(name, name_length, old, old_length); }, -1));
+CallResult<void> System::Sysctl(const int* name, unsigned name_length, void* old,
+                                std::size_t* old_length) {
+  return Repeat([&] { return RawSysctl(name, name_length, old, old_length); });
 }
 
-CallResult<int> System::Fadvise(int fd, off_t offset, off_t len, int advice) {
-  for (;;) {
-    const int error = RawFadvise(fd, offset, len, advice);
-    if (error != EINTR) return {0, error};
-  }
+CallResult<void> System::Fadvise(int fd, off_t offset, off_t len, int advice) {
+  return Repeat([&] { return RawFadvise(fd, offset, len, advice); });
 }
 
 CallResult<DIR*> System::OpenDirectory(int fd) {
-  return Repeat([&] { return RawOpenDirectory(fd); }, static_cast<DIR*>(nullptr));
+  return Repeat([&] { return RawOpenDirectory(fd); });
 }
 
 CallResult<const dirent*> System::ReadDirectory(DIR* dir) {
-  for (;;) {
-    errno = 0;  // the C library sets it only for a failure
-    const dirent* entry = RawReadDirectory(dir);
-    if (entry != nullptr || errno == 0) return {entry, 0};
-    if (errno != EINTR) return {nullptr, errno};
-  }
+  return Repeat([&] { return RawReadDirectory(dir); });
 }
 
+std::string System::ExecutablePath() { return QueryExecutablePath(*this); }
+
+std::optional<std::string> System::CurrentDirectory() { return AskCurrentDirectory(*this); }
+
 bool System::WaitFor(int fd, short events) {
-  pollfd entry = {fd, events, 0};
-  if (Repeat([&] { return RawPoll(&entry, 1, -1); }, -1).value != 1) return false;
+  const CallResult<short> ready = Repeat([&] { return RawPoll(fd, events); });
+  if (!ready.ok()) return false;
   // A reader's error or a bad descriptor would only make the read fail again
   // at once.  A writer's error (the reader gone) is left to the write, which
   // reports it as such.
-  return events != POLLIN || (entry.revents & (POLLERR | POLLNVAL)) == 0;
+  return events != POLLIN || (ready.value() & (POLLERR | POLLNVAL)) == 0;
 }
 
 }  // namespace sumbox
