@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
   // A write past the file-size limit then fails with EFBIG and is reported
   // like a full disk, instead of killing the run without a word.
   sumbox::RealSystem::IgnoreSignal(SIGXFSZ);
-  const sumbox::RunEnding ending = sumbox::Run(system, argc, argv);
+  const sumbox::RunEnding ending = sumbox::Run(system, out, argc, argv);
   if (ending.by_sigpipe) {
     sumbox::RealSystem::EndBySignal(SIGPIPE);
     out.Report(sumbox::WriteFailure(EPIPE));  // the signal could not end it

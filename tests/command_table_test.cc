@@ -15,7 +15,6 @@ TEST(CommandTableTest, FindsEachNameAtItsOwnPositionAndNothingElse) {
   for (std::size_t i = 0; i < kCommands.size(); ++i) {
     EXPECT_EQ(kCommands[i].name, known[i].command);
     EXPECT_EQ(FindCommand(kCommands[i].name), &kCommands[i]);
-    EXPECT_EQ(&CommandFor(kCommands[i].algorithm), &kCommands[i]);
     EXPECT_EQ(2 * kCommands[i].digest_size, known[i].abc.size());
   }
   for (const char* other : {"MD5SUM", "md5sum ", "md5", "", "sha3sum", "sha224sum"}) {

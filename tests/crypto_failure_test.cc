@@ -94,7 +94,8 @@ ChildRun RunChild(const char* command, bool (*ready)(), long fail_from, bool onc
     AbcOnStandardInput system;
     system.executable_path = std::string("/x/") + command;
     const char* argv[] = {command};
-    const RunEnding ending = Run(system, 1, argv);
+    Output out(system);
+    const RunEnding ending = Run(system, out, 1, argv);
     const std::string report = std::string(g_allocations >= fail_from ? "R" : "N") +
                                system.stdout_text + '\0' + system.stderr_text;
     for (std::size_t at = 0; at < report.size();) {

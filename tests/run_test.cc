@@ -27,7 +27,8 @@ namespace sumbox::test {
 namespace {
 
 RunEnding RunWith(FakeSystem& system, std::vector<const char*> argv) {
-  return Run(system, static_cast<int>(argv.size()), argv.data());
+  Output out(system);
+  return Run(system, out, static_cast<int>(argv.size()), argv.data());
 }
 
 TEST(RunTest, OptionsDecideTheStatusBeforeAnyMode) {

@@ -32,8 +32,7 @@ Status RunMode(System& system, Output& out, ParsedOptions options) {
 
 namespace {
 
-RunEnding RunArguments(System& system, int argc, const char* const* argv) {
-  Output out(system);
+RunEnding RunArguments(System& system, Output& out, int argc, const char* const* argv) {
   ParsedOptions options = ParseArguments(argc, argv);
   switch (options.outcome) {
     case ParsedOptions::Outcome::kRun:
@@ -52,14 +51,14 @@ RunEnding RunArguments(System& system, int argc, const char* const* argv) {
 
 }  // namespace
 
-RunEnding Run(System& system, int argc, const char* const* argv) {
+RunEnding Run(System& system, Output& out, int argc, const char* const* argv) {
   try {
-    return RunArguments(system, argc, argv);
+    return RunArguments(system, out, argc, argv);
   } catch (const std::bad_alloc&) {
   } catch (const std::length_error&) {
   }
   // A run that cannot finish must not look like one that did.
-  Output(system).PrintError("out of memory\n");
+  out.PrintError("out of memory\n");
   return RunEnding::Exit(1);
 }
 

@@ -18,7 +18,8 @@ Status RunMode(System& system, Output& out, ParsedOptions options);
 // the run with status 0 or 2; a failure of the mode is reported there too.
 // Memory running out anywhere (status/status.h says how it shows) is
 // reported as "out of memory" and ends the run with status 1.
-RunEnding Run(System& system, int argc, const char* const* argv);
+// Everything it prints goes through `out`.
+RunEnding Run(System& system, Output& out, int argc, const char* const* argv);
 
 }  // namespace sumbox
 
