@@ -25,6 +25,13 @@ std::string CodePoint(char32_t c) {
   return text.str();
 }
 
+BracketSet Compiled(const std::vector<Range>& items, bool negated) {
+  BracketSet set;
+  for (const Range& item : items) set.Add(item);
+  set.Finish(negated);
+  return set;
+}
+
 // What a bracket accepts by the rule itself: each item tried in turn.
 bool AcceptsByEachItem(const std::vector<Range>& items, bool negated, char32_t c) {
   const bool covered =
@@ -88,10 +95,10 @@ TEST(BracketSetTest, Table) {
       {{{0x300, 0x300}, {0x300, 0x300}}, true, 0x300, false},
   };
   for (const auto& c : cases) {
-    std::string items;
-    for (const Range& r : c.items) items += " " + CodePoint(r.lo) + ".." + CodePoint(r.hi);
-    EXPECT_EQ(BracketSet(c.items, c.negated).Accepts(c.c), c.expected)
-        << "items" << items << (c.negated ? " negated" : "") << ", " << CodePoint(c.c);
+    std::ostringstream items;
+    for (const Range& r : c.items) items << " " << CodePoint(r.lo) << ".." << CodePoint(r.hi);
+    EXPECT_EQ(Compiled(c.items, c.negated).Accepts(c.c), c.expected)
+        << "items" << items.str() << (c.negated ? " negated" : "") << ", " << CodePoint(c.c);
     EXPECT_EQ(AcceptsByEachItem(c.items, c.negated, c.c), c.expected) << "the table itself";
   }
 }
@@ -131,7 +138,7 @@ TEST(BracketSetTest, AgreesWithEachItemTriedInTurn) {
       }
     }
     for (bool negated : {false, true}) {
-      const BracketSet set(items, negated);
+      const BracketSet set = Compiled(items, negated);
       for (char32_t c : probes) {
         ASSERT_EQ(set.Accepts(c), AcceptsByEachItem(items, negated, c))
             << "round " << round << ", " << CodePoint(c) << (negated ? " negated" : "");
@@ -149,8 +156,8 @@ TEST(BracketSetTest, HundredThousandItems) {
   for (char32_t i = 0; i < kCount; ++i) items.push_back({kFirst + 3 * i, kFirst + 3 * i});
   std::mt19937 random(20261217);  // NOLINT(cert-msc32-c,cert-msc51-cpp): repeatable on failure
   std::shuffle(items.begin(), items.end(), random);
-  const BracketSet set(items, false);
-  const BracketSet negated(items, true);
+  const BracketSet set = Compiled(items, false);
+  const BracketSet negated = Compiled(items, true);
   const auto covered = [&](char32_t c) {
     return c >= kFirst && c < kFirst + 3 * kCount && (c - kFirst) % 3 == 0;
   };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstddef>
 #include <limits>
-#include <utility>
 
 namespace sumbox {
 
@@ -50,32 +49,29 @@ std::vector<Range> Complement(const std::vector<Range>& ranges, char32_t first) 
 
 }  // namespace
 
-BracketSet::BracketSet(std::vector<Range> items, bool negated) {
-  // Marks lo..hi, both below kBitmapSize, a word at a time.
-  const auto mark = [this](char32_t lo, char32_t hi) {
+void BracketSet::Add(Range item) {
+  if (item.lo > item.hi) return;  // reversed: covers nothing
+  if (item.lo < kBitmapSize) {
+    // lo..hi within the bitmap, marked a word at a time.
+    const char32_t lo = item.lo;
+    const char32_t hi = std::min<char32_t>(item.hi, kBitmapSize - 1);
     constexpr std::uint64_t kAll = ~std::uint64_t{0};
     for (char32_t word = lo / 64; word <= hi / 64; ++word) {
       const char32_t from = word == lo / 64 ? lo % 64 : 0;
       const char32_t to = word == hi / 64 ? hi % 64 : 63;
       bitmap_[word] |= (kAll >> (63 - to)) & (kAll << from);
     }
-  };
-  // What an item covers below kBitmapSize goes into the bitmap at once; what
-  // it covers above stays, in place, to be sorted.
-  std::size_t kept = 0;
-  for (const Range& item : items) {
-    if (item.lo > item.hi) continue;  // reversed: covers nothing
-    if (item.lo < kBitmapSize) mark(item.lo, std::min<char32_t>(item.hi, kBitmapSize - 1));
-    if (item.hi >= kBitmapSize) items[kept++] = {std::max<char32_t>(item.lo, kBitmapSize), item.hi};
   }
-  items.resize(kept);
-  SortAndJoin(&items);
+  if (item.hi >= kBitmapSize) above_.push_back({std::max<char32_t>(item.lo, kBitmapSize), item.hi});
+}
+
+void BracketSet::Finish(bool negated) {
+  SortAndJoin(&above_);
   if (negated) {
     for (std::uint64_t& word : bitmap_) word = ~word;
-    items = Complement(items, kBitmapSize);
+    above_ = Complement(above_, kBitmapSize);
   }
-  items.shrink_to_fit();
-  above_ = std::move(items);
+  above_.shrink_to_fit();
 }
 
 bool BracketSet::AcceptsAbove(char32_t c) const {

@@ -1,8 +1,7 @@
 // The characters one bracket expression accepts, compiled once from its items
-// so that testing a character costs the same whatever their number: a bitmap
-// for the code points below 256, and sorted, disjoint ranges searched by
-// bisection for the others.  Negation is folded into both when compiling.
-// Pure.
+// so that testing a character never goes through them one by one: a bitmap
+// look-up for the code points below 256, and for the others a bisection over
+// sorted, disjoint ranges.  Negation is folded into both once.  Pure.
 #ifndef SUMBOX_EXPANSION_BRACKET_SET_H_
 #define SUMBOX_EXPANSION_BRACKET_SET_H_
 
@@ -19,9 +18,13 @@ class BracketSet {
     char32_t lo, hi;
   };
 
-  // `items` in any order; they may repeat, overlap, touch or be reversed.
-  // Takes O(n log n) for n items, and O(1) for each one below 256.
-  BracketSet(std::vector<Range> items, bool negated);
+  // Adds one item; items may come in any order, repeat, overlap, touch or be
+  // reversed.  What an item covers below 256 is marked at once, in O(1).
+  void Add(Range item);
+  // Called once, after the last Add and before the first Accepts: sorts and
+  // joins what the items cover from 256 up, in O(n log n) for n such items,
+  // and folds in the negation.
+  void Finish(bool negated);
 
   // Whether the bracket accepts `c`: covered by an item, or by none when
   // negated.

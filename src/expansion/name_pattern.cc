@@ -74,10 +74,10 @@ bool NamePattern::ParseBracket(std::string_view pattern, std::size_t* pos, Eleme
   std::size_t p = *pos + 1;  // past "["
   const bool negated = p < pattern.size() && pattern[p] == '^';
   if (negated) ++p;
-  std::vector<BracketSet::Range> items;
-  for (;;) {
+  BracketSet set;
+  for (bool first = true;; first = false) {
     if (p >= pattern.size()) return false;  // never closed
-    if (pattern[p] == ']' && !items.empty()) {
+    if (pattern[p] == ']' && !first) {
       ++p;
       break;
     }
@@ -88,11 +88,12 @@ bool NamePattern::ParseBracket(std::string_view pattern, std::size_t* pos, Eleme
       ++p;
       if (!ParseBracketChar(pattern, &p, &item.hi)) return false;
     }
-    items.push_back(item);
+    set.Add(item);
   }
+  set.Finish(negated);
   element->kind = Element::kBracket;
   element->bracket = brackets_.size();
-  brackets_.emplace_back(std::move(items), negated);
+  brackets_.push_back(std::move(set));
   *pos = p;
   return true;
 }
