@@ -64,6 +64,9 @@ TEST(BracketSetTest, Table) {
       {{{0xFE, 0x101}}, true, 0x100, false},
       {{{0xFE, 0x101}}, true, 0x102, true},
       {{{0xFE, 0x101}}, true, 0xFD, true},
+      {{{0xFF, 0x100}}, false, 0x100, true},
+      {{{0xFF, 0x100}}, false, 0xFF, true},
+      {{{0x100, 0x100}}, false, 0xFF, false},
       // The bitmap's words meet at 64, 128 and 192.
       {{{63, 64}}, false, 62, false},
       {{{63, 64}}, false, 64, true},

@@ -136,6 +136,9 @@ TEST(NamePatternTest, Table) {
       {"[^\xc3\xbe-\xc4\x81]", "\xc3\xbf", kNo},
       {"[^\xc3\xbe-\xc4\x81]", "\xc4\x81", kNo},
       {"[^\xc3\xbe-\xc4\x81]", "\xc4\x82", kYes},
+      {"[\xc3\xbf-\xc4\x80]", "\xc4\x80", kYes},  // U+00FF..U+0100
+      {"[\xc3\xbf-\xc4\x80]", "\xc4\x81", kNo},
+      {"[\xc3\xbf-\xc4\x80]", "\xc3\xbf", kYes},
       // U+FFFD, for a byte that begins no well-formed sequence, inside and
       // outside a range.
       {"[\xef\xbf\xbc-\xef\xbf\xbe]", "\xff", kYes},  // U+FFFC..U+FFFE
