@@ -12,22 +12,24 @@ using Range = BracketSet::Range;
 
 constexpr char32_t kLast = std::numeric_limits<char32_t>::max();
 
+// Widens `*last` to take in `range` when `range` starts inside it or just
+// after it; false, changing nothing, otherwise.
+bool Join(Range* last, const Range& range) {
+  if (range.lo < last->lo || (range.lo > last->hi && range.lo - last->hi != 1)) return false;
+  last->hi = std::max(last->hi, range.hi);
+  return true;
+}
+
 // Sorts `ranges` by their first code point and joins those that overlap or
 // touch, so that what is left is disjoint with a gap between any two.
 void SortAndJoin(std::vector<Range>* ranges) {
-  std::sort(ranges->begin(), ranges->end(),
-            [](const Range& a, const Range& b) { return a.lo < b.lo; });
+  const auto by_first = [](const Range& a, const Range& b) { return a.lo < b.lo; };
+  if (!std::is_sorted(ranges->begin(), ranges->end(), by_first)) {
+    std::sort(ranges->begin(), ranges->end(), by_first);
+  }
   std::size_t kept = 0;
   for (const Range& range : *ranges) {
-    if (kept > 0) {
-      Range& last = (*ranges)[kept - 1];
-      // range.lo >= last.lo: it joins when it starts inside `last` or just after it.
-      if (range.lo <= last.hi || range.lo - last.hi == 1) {
-        last.hi = std::max(last.hi, range.hi);
-        continue;
-      }
-    }
-    (*ranges)[kept++] = range;
+    if (kept == 0 || !Join(&(*ranges)[kept - 1], range)) (*ranges)[kept++] = range;
   }
   ranges->resize(kept);
 }
@@ -62,7 +64,11 @@ void BracketSet::Add(Range item) {
       bitmap_[word] |= (kAll >> (63 - to)) & (kAll << from);
     }
   }
-  if (item.hi >= kBitmapSize) above_.push_back({std::max<char32_t>(item.lo, kBitmapSize), item.hi});
+  if (item.hi >= kBitmapSize) {
+    const Range above = {std::max<char32_t>(item.lo, kBitmapSize), item.hi};
+    // Repeated items, and items in ascending order that touch, join as they come.
+    if (above_.empty() || !Join(&above_.back(), above)) above_.push_back(above);
+  }
 }
 
 void BracketSet::Finish(bool negated) {
@@ -71,7 +77,8 @@ void BracketSet::Finish(bool negated) {
     for (std::uint64_t& word : bitmap_) word = ~word;
     above_ = Complement(above_, kBitmapSize);
   }
-  above_.shrink_to_fit();
+  // What joining freed, when it is most of the list.
+  if (above_.capacity() > 2 * above_.size()) above_.shrink_to_fit();
 }
 
 bool BracketSet::AcceptsAbove(char32_t c) const {
