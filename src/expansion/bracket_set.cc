@@ -79,6 +79,7 @@ void BracketSet::Finish(bool negated) {
   }
   // What joining freed, when it is most of the list.
   if (above_.capacity() > 2 * above_.size()) above_.shrink_to_fit();
+  accepts_replacement_ = AcceptsAbove(kReplacement);
 }
 
 bool BracketSet::AcceptsAbove(char32_t c) const {

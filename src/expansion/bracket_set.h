@@ -30,16 +30,21 @@ class BracketSet {
   // negated.
   bool Accepts(char32_t c) const {
     if (c < kBitmapSize) return ((bitmap_[c / 64] >> (c % 64)) & 1) != 0;
+    if (c == kReplacement) return accepts_replacement_;
     return AcceptsAbove(c);
   }
 
  private:
   static constexpr char32_t kBitmapSize = 256;
+  // What a name's byte that begins no well-formed sequence is tested as:
+  // every other byte when a star steps through multibyte characters.
+  static constexpr char32_t kReplacement = 0xFFFD;
 
   bool AcceptsAbove(char32_t c) const;
 
   std::array<std::uint64_t, kBitmapSize / 64> bitmap_ = {};
   std::vector<Range> above_;  // sorted, disjoint and apart; all at or above kBitmapSize
+  bool accepts_replacement_ = false;
 };
 
 }  // namespace sumbox
