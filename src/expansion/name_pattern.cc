@@ -1,5 +1,7 @@
 #include "expansion/name_pattern.h"
 
+#include <utility>
+
 #include "text/utf8.h"
 
 namespace sumbox {
@@ -38,7 +40,7 @@ std::size_t NamePattern::ParseChunk(std::string_view pattern, std::size_t pos) {
     ++pos;
   }
   while (pos < pattern.size() && pattern[pos] != '*') {
-    Element element = {Element::kByte, static_cast<unsigned char>(pattern[pos]), false};
+    Element element = {Element::kByte, static_cast<unsigned char>(pattern[pos])};
     switch (pattern[pos]) {
       case '\\':
         if (pos + 1 == pattern.size()) {
@@ -70,35 +72,30 @@ std::size_t NamePattern::ParseChunk(std::string_view pattern, std::size_t pos) {
 
 bool NamePattern::ParseBracket(std::string_view pattern, std::size_t* pos, Element* element) {
   std::size_t p = *pos + 1;  // past "["
-  element->kind = Element::kBracket;
-  element->negated = p < pattern.size() && pattern[p] == '^';
-  if (element->negated) ++p;
-  element->first = ranges_.size();
-  for (;;) {
+  const bool negated = p < pattern.size() && pattern[p] == '^';
+  if (negated) ++p;
+  BracketSet set;
+  for (bool first = true;; first = false) {
     if (p >= pattern.size()) return false;  // never closed
-    if (pattern[p] == ']' && ranges_.size() > element->first) {
+    if (pattern[p] == ']' && !first) {
       ++p;
       break;
     }
-    Range range;
-    if (!ParseBracketChar(pattern, &p, &range.lo)) return false;
-    range.hi = range.lo;
+    BracketSet::Range item;
+    if (!ParseBracketChar(pattern, &p, &item.lo)) return false;
+    item.hi = item.lo;
     if (p < pattern.size() && pattern[p] == '-') {
       ++p;
-      if (!ParseBracketChar(pattern, &p, &range.hi)) return false;
+      if (!ParseBracketChar(pattern, &p, &item.hi)) return false;
     }
-    ranges_.push_back(range);
+    set.Add(item);
   }
-  element->count = ranges_.size() - element->first;
+  set.Finish(negated);
+  element->kind = Element::kBracket;
+  element->bracket = brackets_.size();
+  brackets_.push_back(std::move(set));
   *pos = p;
   return true;
-}
-
-bool NamePattern::BracketCovers(const Element& element, char32_t c) const {
-  for (std::size_t i = element.first; i < element.first + element.count; ++i) {
-    if (ranges_[i].lo <= c && c <= ranges_[i].hi) return true;
-  }
-  return false;
 }
 
 std::size_t NamePattern::MatchChunkAt(const Chunk& chunk, std::string_view name,
@@ -113,8 +110,7 @@ std::size_t NamePattern::MatchChunkAt(const Chunk& chunk, std::string_view name,
     }
     // One character: a well-formed sequence, or else one byte standing for U+FFFD.
     const Utf8Char c = DecodeUtf8(name.substr(pos));
-    if (element.kind == Element::kBracket &&
-        BracketCovers(element, c.code_point) == element.negated)
+    if (element.kind == Element::kBracket && !brackets_[element.bracket].Accepts(c.code_point))
       return kNone;
     pos += c.length;
   }

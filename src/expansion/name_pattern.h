@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "expansion/bracket_set.h"
+
 namespace sumbox {
 
 enum class MatchResult { kMatched, kNotMatched, kMalformed };
@@ -24,7 +26,8 @@ inline bool HasWildcard(std::string_view text) {
   return FindWildcard(text) != std::string_view::npos;
 }
 
-// A pattern parsed once, to be tested against many names.
+// A pattern parsed once, its brackets compiled, to be tested against many
+// names.
 class NamePattern {
  public:
   explicit NamePattern(std::string_view pattern);
@@ -34,15 +37,10 @@ class NamePattern {
   MatchResult Match(std::string_view name) const;
 
  private:
-  struct Range {
-    char32_t lo, hi;
-  };
   struct Element {
     enum Kind : std::uint8_t { kByte, kAnyChar, kBracket } kind;
-    unsigned char byte;     // kByte
-    bool negated;           // kBracket
-    std::size_t first = 0;  // kBracket: its items are ranges_[first, first + count)
-    std::size_t count = 0;
+    unsigned char byte;       // kByte
+    std::size_t bracket = 0;  // kBracket: brackets_[bracket]
   };
   struct Chunk {
     bool star;  // one or more "*" stood before it
@@ -54,14 +52,15 @@ class NamePattern {
   // Parses the chunk starting at `pos`, appending it; returns where the next
   // chunk starts, or the end after a malformed chunk (nothing after it counts).
   std::size_t ParseChunk(std::string_view pattern, std::size_t pos);
+  // Parses and compiles the bracket expression at `*pos`; false when it is
+  // malformed.
   bool ParseBracket(std::string_view pattern, std::size_t* pos, Element* element);
   // The end of `chunk` matched at `pos`, or npos when it does not match there.
   std::size_t MatchChunkAt(const Chunk& chunk, std::string_view name, std::size_t pos) const;
-  bool BracketCovers(const Element& element, char32_t c) const;
 
   std::vector<Chunk> chunks_;
   std::vector<Element> elements_;
-  std::vector<Range> ranges_;
+  std::vector<BracketSet> brackets_;
 };
 
 }  // namespace sumbox

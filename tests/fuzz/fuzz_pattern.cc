@@ -1,6 +1,7 @@
 // The name matcher on a pattern and a name split from the input at its first
 // NUL byte, against a plain reference that re-reads the pattern text for
-// every test, and against properties that follow from the rules.
+// every test, against the matcher that searches each bracket's items one by
+// one, and against properties that follow from the rules.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -10,6 +11,7 @@
 
 #include "expansion/name_pattern.h"
 #include "fuzz_util.h"
+#include "item_by_item_pattern.h"
 #include "test_values.h"
 
 namespace sumbox::fuzz {
@@ -165,11 +167,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   const MatchResult result = MatchName(pattern, name);
   FUZZ_CHECK(result == Reference(pattern, name));
+  FUZZ_CHECK(result == test::ItemByItemPattern(pattern).Match(name));
 
   // One parsed pattern serves many names, the same each time.
   const NamePattern parsed(pattern);
   FUZZ_CHECK(parsed.Match(name) == result);
   FUZZ_CHECK(parsed.Match(pattern) == MatchName(pattern, pattern));
+  FUZZ_CHECK(parsed.Match(pattern) == test::ItemByItemPattern(pattern).Match(pattern));
   FUZZ_CHECK(parsed.Match(name) == result);
 
   if (!HasWildcard(pattern)) FUZZ_CHECK(result == (pattern == name ? kYes : kNo));
