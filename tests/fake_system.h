@@ -1,15 +1,16 @@
 // A system for in-process tests: the real one, with what every such test
 // needs in place of the process's own.  Writes to standard output and
-// standard error are captured, the environment is the test's own, and the
-// running executable's path is the one a test sets, if any.
+// standard error are captured, standard input and the environment are the
+// test's own, and the running executable's path is the one a test sets, if
+// any.
 //
-// A test that injects a fault derives from it and overrides the one Raw*
-// attempt it fails, calling RealSystem::Raw* where it lets the real call
-// through; so a fault that fails with EINTR shows whether the caller repeats
-// the call.  Nothing else is mirrored here.
+// Faults are injected through FaultInjector (fault_injector.h), which sits
+// above this class or above a test's own class derived from it; such a class
+// fakes a value (what a query answers), never a failure.
 #ifndef SUMBOX_TESTS_FAKE_SYSTEM_H_
 #define SUMBOX_TESTS_FAKE_SYSTEM_H_
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,11 +27,21 @@ namespace sumbox::test {
 
 class FakeSystem : public RealSystem {
  public:
+  // The link through which Linux names the running program.
+  static constexpr std::string_view kProcSelfExe = "/proc/self/exe";
+
   // When set, what the system records as the running executable's path,
   // given by /proc/self/exe and by the BSDs' sysctl queries alike.
   std::optional<std::string> executable_path;
+  // When set, the file that opening /proc/self/exe opens: the running
+  // program itself, which need not be what its path names by now.  Unset,
+  // it is the file at `executable_path`, when that is set.
+  std::optional<std::string> running_program;
   // The environment the run sees; nothing else of the test's own.
   std::map<std::string, std::string> environment;
+  // When set, the descriptor that standard input reads and waits on; unset,
+  // it is the process's own.
+  int standard_input = -1;
 
   // What was written to standard output and standard error.
   std::string stdout_text;
@@ -42,13 +53,40 @@ class FakeSystem : public RealSystem {
   }
 
  protected:
+  static bool Captured(int fd) { return fd == STDOUT_FILENO || fd == STDERR_FILENO; }
+  int StandardInput(int fd) const {
+    return fd == STDIN_FILENO && standard_input >= 0 ? standard_input : fd;
+  }
+
+  int RawOpen(const char* path, int flags) override {
+    const std::optional<std::string>& running = running_program ? running_program : executable_path;
+    if (running && path == kProcSelfExe) return RealSystem::RawOpen(running->c_str(), flags);
+    return RealSystem::RawOpen(path, flags);
+  }
+  ssize_t RawRead(int fd, void* buf, std::size_t count) override {
+    return RealSystem::RawRead(StandardInput(fd), buf, count);
+  }
   ssize_t RawWrite(int fd, const void* buf, std::size_t count) override {
-    if (fd != STDOUT_FILENO && fd != STDERR_FILENO) return RealSystem::RawWrite(fd, buf, count);
+    if (!Captured(fd)) return RealSystem::RawWrite(fd, buf, count);
     (fd == STDOUT_FILENO ? stdout_text : stderr_text).append(static_cast<const char*>(buf), count);
     return static_cast<ssize_t>(count);
   }
+  // What is captured can always be written; standard input is waited on
+  // where it reads.
+  int RawPoll(pollfd* fds, nfds_t count, int timeout_ms) override {
+    if (count != 1) return RealSystem::RawPoll(fds, count, timeout_ms);
+    if (Captured(fds->fd)) {
+      fds->revents = static_cast<short>(fds->events & POLLOUT);
+      return 1;
+    }
+    pollfd entry = *fds;
+    entry.fd = StandardInput(fds->fd);
+    const int ready = RealSystem::RawPoll(&entry, 1, timeout_ms);
+    fds->revents = entry.revents;
+    return ready;
+  }
   ssize_t RawReadlink(const char* path, char* buf, std::size_t size) override {
-    if (executable_path && std::string_view(path) == "/proc/self/exe") {
+    if (executable_path && path == kProcSelfExe) {
       const std::size_t n = std::min(size, executable_path->size());
       std::memcpy(buf, executable_path->data(), n);
       return static_cast<ssize_t>(n);
