@@ -7,7 +7,7 @@
 // was left open.
 //
 // Faults are laid at the Raw* layer, one attempt at a time (system.h), so an
-// interrupted attempt shows whether its caller makes it again.  Injected<Base>
+// interrupted attempt shows whether its caller makes it again.  WithFaults<Base>
 // puts the faults above `Base`: FakeSystem, or a test's own class derived
 // from it that fakes a value (what a query answers); a fault then fails an
 // attempt before that class sees it.
@@ -192,7 +192,7 @@ class FaultRecord {
 
 // `Base` with faults injected above it.
 template <typename Base>
-class Injected : public Base, public FaultRecord {
+class WithFaults : public Base, public FaultRecord {
   static_assert(std::is_base_of_v<FakeSystem, Base>);
 
  public:
@@ -318,7 +318,7 @@ class Injected : public Base, public FaultRecord {
   }
 };
 
-using FaultInjector = Injected<FakeSystem>;
+using FaultInjector = WithFaults<FakeSystem>;
 
 // Whether `fault` acted on `times` attempts and its call was made again after
 // the last of them: what an interrupted call must be.
