@@ -208,6 +208,34 @@ void FaultRecord::StreamClosed(DIR* dir) {
   ++descriptors_closed_;
 }
 
+std::vector<std::vector<std::size_t>> EverySplit(std::size_t size) {
+  std::vector<std::vector<std::size_t>> splits;
+  if (size == 0) return splits;
+  // A cut after byte i + 1 for each bit i of `cuts` set.
+  for (unsigned long cuts = 0; cuts < 1UL << (size - 1); ++cuts) {
+    std::vector<std::size_t>& pieces = splits.emplace_back();
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < size; ++i) {
+      if (i + 1 == size || (cuts >> i & 1) != 0) {
+        pieces.push_back(i + 1 - start);
+        start = i + 1;
+      }
+    }
+  }
+  return splits;
+}
+
+std::vector<Fault> ReadsOf(const std::vector<std::size_t>& pieces, const Fault& aim) {
+  std::vector<Fault> faults;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    Fault& fault = faults.emplace_back(aim);
+    fault.call = Call::kRead;
+    fault.at = aim.at + static_cast<int>(i);
+    fault.short_to = pieces[i];
+  }
+  return faults;
+}
+
 testing::AssertionResult Repeated(const FaultRecord& system, FaultId fault, int times) {
   if (system.Injected(fault) != times) {
     return testing::AssertionFailure()

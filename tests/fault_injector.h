@@ -320,6 +320,13 @@ class WithFaults : public Base, public FaultRecord {
 
 using FaultInjector = WithFaults<FakeSystem>;
 
+// Every way of cutting `size` bytes into pieces in order: 2^(size - 1) of
+// them for a `size` of 1 or more.
+std::vector<std::vector<std::size_t>> EverySplit(std::size_t size);
+// The faults that make the reads `aim` matches give `pieces`, one a read, in
+// order: each is `aim`, cut short to its piece.
+std::vector<Fault> ReadsOf(const std::vector<std::size_t>& pieces, const Fault& aim);
+
 // Whether `fault` acted on `times` attempts and its call was made again after
 // the last of them: what an interrupted call must be.
 testing::AssertionResult Repeated(const FaultRecord& system, FaultId fault, int times = 1);

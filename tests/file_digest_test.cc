@@ -28,6 +28,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
+using std::string_literals::operator""s;
 
 constexpr std::size_t kRead = kFileReadBytes;
 
@@ -258,6 +259,50 @@ TEST(PrintFileDigestTest, EachReadAsksForTheSameBytesUntilTheEnd) {
     const std::vector<std::size_t> sizes = system.ReadSizes(path);
     EXPECT_EQ(sizes.size(), size / 8192 + (size % 8192 != 0) + 1) << size;
     for (const std::size_t asked : sizes) EXPECT_EQ(asked, 8192u) << size;
+  }
+}
+
+// The line PrintFileDigest prints for `path`, its reads cut short by
+// `faults`, and the sizes the reads gave.
+std::string DigestInReads(const std::string& path, const std::vector<Fault>& faults,
+                          std::vector<std::size_t>* given) {
+  FaultInjector system;
+  for (const Fault& fault : faults) system.Inject(fault);
+  Digest digest(Algorithm::kSha256);
+  Output out(system);
+  EXPECT_TRUE(PrintFileDigest(system, out, digest, path.c_str()).ok());
+  for (const Attempt& read : system.AttemptsOf(Call::kRead)) given->push_back(read.done);
+  EXPECT_EQ(system.Unclosed(), "");
+  return system.stdout_text;
+}
+
+// However few bytes each read gives, from one up to past any size that
+// divides the file, and however a small file is cut into reads, the digest
+// is of the whole file.
+TEST(PrintFileDigestTest, ReadsOfEverySizeAndEverySplitGiveTheDigestOfTheWhole) {
+  TempDir dir;
+  const std::string path = dir.Path("f");
+  const std::string content = PatternedBytes(700);
+  WriteWholeFile(path, content);
+  const std::string whole = expected::LineOf("sha256sum", content, path);
+  for (std::size_t size = 1; size <= content.size() + 1; ++size) {
+    std::vector<std::size_t> given;
+    ASSERT_EQ(
+        DigestInReads(path, {{.call = Call::kRead, .times = kEvery, .short_to = size}}, &given),
+        whole)
+        << "reads of " << size << " bytes";
+    EXPECT_EQ(given.size(), (content.size() + size - 1) / size + 1) << size;
+  }
+
+  const std::string small = "\0ab\n\xff \xC2\xA0z\t\r"s;  // 11 bytes
+  WriteWholeFile(path, small);
+  const std::string small_whole = expected::LineOf("sha256sum", small, path);
+  for (std::vector<std::size_t> pieces : EverySplit(small.size())) {
+    std::vector<std::size_t> given;
+    ASSERT_EQ(DigestInReads(path, ReadsOf(pieces, {.call = Call::kRead}), &given), small_whole)
+        << testing::PrintToString(pieces);
+    pieces.push_back(0);  // the end
+    EXPECT_EQ(given, pieces);
   }
 }
 
