@@ -161,6 +161,15 @@ void FaultRecord::End(bool ok, std::size_t done, const void* buf) {
   errno = saved;
 }
 
+std::string FaultRecord::SysctlName(const int* name, unsigned length) {
+  std::string joined;
+  for (unsigned i = 0; i < length; ++i) {
+    if (i > 0) joined += '.';
+    joined += std::to_string(name[i]);
+  }
+  return joined;
+}
+
 std::string FaultRecord::PathOf(int fd) const {
   const auto it = open_.find(fd);
   return it == open_.end() ? std::string() : it->second;

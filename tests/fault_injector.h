@@ -101,8 +101,9 @@ struct Attempt {
   Call call;
   // The descriptor acted on (linkat's new directory), or -1.
   int fd = -1;
-  // The path named (linkat's existing path), or the one the descriptor or
-  // stream was opened on; "" for neither.
+  // The path named (linkat's existing path, sysctl's name as its numbers
+  // joined by "."), or the one the descriptor or stream was opened on; ""
+  // for neither.
   std::string path{};
   std::string new_path{};    // linkat's new path
   int existing_dir = -1;     // linkat's directory for `path`
@@ -160,6 +161,7 @@ class FaultRecord {
   // `done` bytes from `buf`.  errno is kept.
   void End(bool ok, std::size_t done = 0, const void* buf = nullptr);
 
+  static std::string SysctlName(const int* name, unsigned length);
   // The path `fd` was opened on, or "".
   std::string PathOf(int fd) const;
   std::string PathOf(DIR* dir) const;
@@ -272,6 +274,7 @@ class WithFaults : public Base, public FaultRecord {
   int RawSysctl(const int* name, unsigned name_length, void* old,
                 std::size_t* old_length) override {
     const Attempt attempt = {.call = Call::kSysctl,
+                             .path = SysctlName(name, name_length),
                              .count = old != nullptr ? *old_length : 0,
                              .with_buffer = old != nullptr};
     if (Fails(Begin(attempt))) return -1;
