@@ -8,35 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "fake_system.h"
+#include "fault_injector.h"
 
 namespace sumbox::test {
 namespace {
-
-// Without a recorded executable path, both queries fail with `error`.
-class NoRecordSystem : public FakeSystem {
- public:
-  explicit NoRecordSystem(int error) : error_(error) {}
-
- protected:
-  ssize_t RawReadlink(const char* path, char* buf, std::size_t size) override {
-    if (!executable_path) return Fail();
-    EXPECT_STREQ(path, "/proc/self/exe");
-    return FakeSystem::RawReadlink(path, buf, size);
-  }
-  int RawSysctl(const int* name, unsigned name_length, void* old,
-                std::size_t* old_length) override {
-    if (!executable_path) return Fail();
-    return FakeSystem::RawSysctl(name, name_length, old, old_length);
-  }
-
- private:
-  int Fail() const {
-    errno = error_;
-    return -1;
-  }
-  int error_;
-};
 
 TEST(ProgramNameTest, BaseNameWithoutExtension) {
   const struct {
@@ -77,10 +52,18 @@ TEST(ReadProgramNameTest, ArgvZeroStandsInOnlyWhenTheSystemCannotTell) {
   for (const auto query : {ExecutablePathQuery::kProcSelfExe, ExecutablePathQuery::kNetBsdSysctl,
                            ExecutablePathQuery::kFreeBsdSysctl}) {
     for (const auto& c : cases) {
-      NoRecordSystem system(c.error);
+      // Without a recorded executable path, both queries fail with `error`.
+      FaultInjector system;
       system.executable_path = c.recorded;
+      if (!c.recorded) {
+        system.Inject({.call = Call::kReadlink, .error = c.error, .times = kEvery});
+        system.Inject({.call = Call::kSysctl, .error = c.error, .times = kEvery});
+      }
       EXPECT_EQ(ReadProgramName(system, c.invoked_as, query), c.name)
           << c.invoked_as << ", query " << static_cast<int>(query);
+      for (const Attempt& readlink : system.AttemptsOf(Call::kReadlink)) {
+        EXPECT_EQ(readlink.path, "/proc/self/exe");
+      }
     }
   }
 }
