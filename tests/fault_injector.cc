@@ -181,6 +181,7 @@ std::string FaultRecord::PathOf(DIR* dir) const {
 }
 
 void FaultRecord::Opened(int fd, const char* path) {
+  log_[current_].fd = fd;
   open_[fd] = path;
   ++descriptors_opened_;
 }

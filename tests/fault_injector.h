@@ -99,7 +99,8 @@ struct Fault {
 // One attempt of a call, as the injector saw it.
 struct Attempt {
   Call call;
-  // The descriptor acted on (linkat's new directory), or -1.
+  // The descriptor acted on (linkat's new directory), or the one an open
+  // gave; -1 for none.
   int fd = -1;
   // The path named (linkat's existing path, sysctl's name as its numbers
   // joined by "."), or the one the descriptor or stream was opened on; ""
@@ -217,7 +218,7 @@ class WithFaults : public Base, public FaultRecord {
     if (Fails(fault)) return -1;
     const int fd = Base::RawOpen(path, flags);
     End(fd >= 0);
-    if (fd >= 0) Opened(fd, path);
+    if (fd >= 0) Opened(fd, path);  // also the attempt's
     return fd;
   }
   ssize_t RawRead(int fd, void* buf, std::size_t count) override {
