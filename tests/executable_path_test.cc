@@ -83,7 +83,7 @@ TEST(ExecutablePathTest, AnInterruptedQueryIsMadeAgain) {
     const FaultId fault = system.Inject({.call = c.call, .error = EINTR, .at = c.at, .times = 2});
     const std::string label = std::string(CallName(c.call)) + " " + std::to_string(c.at);
     EXPECT_EQ(ExecutablePath(system, c.query), path) << label;
-    EXPECT_TRUE(Repeated(system, fault, 2)) << label;
+    EXPECT_TRUE(MadeAgain(system, fault, 2)) << label;
   }
 }
 

@@ -246,7 +246,7 @@ std::vector<Fault> ReadsOf(const std::vector<std::size_t>& pieces, const Fault& 
   return faults;
 }
 
-testing::AssertionResult Repeated(const FaultRecord& system, FaultId fault, int times) {
+testing::AssertionResult MadeAgain(const FaultRecord& system, FaultId fault, int times) {
   if (system.Injected(fault) != times) {
     return testing::AssertionFailure()
            << "the fault acted " << system.Injected(fault) << " times, not " << times;

@@ -333,7 +333,7 @@ std::vector<Fault> ReadsOf(const std::vector<std::size_t>& pieces, const Fault& 
 
 // Whether `fault` acted on `times` attempts and its call was made again after
 // the last of them: what an interrupted call must be.
-testing::AssertionResult Repeated(const FaultRecord& system, FaultId fault, int times = 1);
+testing::AssertionResult MadeAgain(const FaultRecord& system, FaultId fault, int times = 1);
 
 }  // namespace sumbox::test
 

@@ -323,9 +323,9 @@ TEST(PrintFileDigestTest, RepeatsInterruptedOpenStatusAndRead) {
 
   EXPECT_EQ(system.stdout_text,
             Unwrapped(ComputeHexDigest(Algorithm::kSha256, content)) + "  " + path + "\n");
-  EXPECT_TRUE(Repeated(system, open, 2)) << "open";
-  EXPECT_TRUE(Repeated(system, fstat, 2)) << "fstat";
-  EXPECT_TRUE(Repeated(system, read, 2)) << "read";
+  EXPECT_TRUE(MadeAgain(system, open, 2)) << "open";
+  EXPECT_TRUE(MadeAgain(system, fstat, 2)) << "fstat";
+  EXPECT_TRUE(MadeAgain(system, read, 2)) << "read";
   EXPECT_EQ(system.Unclosed(), "");
 }
 

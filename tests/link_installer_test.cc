@@ -249,12 +249,12 @@ TEST(InstallCommandLinksTest, RepeatsInterruptedCallsOfTheDirectoryLinksAndCurre
     SCOPED_TRACE(label);
     // Only a PWD to check against "." asks for a path's status.
     if (c.pwd) {
-      EXPECT_TRUE(Repeated(system, stat, 2)) << "stat";
+      EXPECT_TRUE(MadeAgain(system, stat, 2)) << "stat";
     }
-    EXPECT_TRUE(Repeated(system, getcwd, 2)) << "getcwd";
-    EXPECT_TRUE(Repeated(system, open, 2)) << "open";
-    EXPECT_TRUE(Repeated(system, fstat, 2)) << "fstat";
-    EXPECT_TRUE(Repeated(system, linkat, 2)) << "linkat";
+    EXPECT_TRUE(MadeAgain(system, getcwd, 2)) << "getcwd";
+    EXPECT_TRUE(MadeAgain(system, open, 2)) << "open";
+    EXPECT_TRUE(MadeAgain(system, fstat, 2)) << "fstat";
+    EXPECT_TRUE(MadeAgain(system, linkat, 2)) << "linkat";
     EXPECT_EQ(system.Unclosed(), "");
   }
 }

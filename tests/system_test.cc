@@ -87,7 +87,7 @@ TEST(SystemTest, AnInterruptedWaitIsMadeAgain) {
     EXPECT_TRUE(done.ok()) << t.Name() << ": " << done.error;
     EXPECT_EQ(done.value, 3u) << t.Name();
     EXPECT_EQ(t.reads ? data : system.stdout_text, "abc") << t.Name();
-    EXPECT_TRUE(Repeated(system, poll, 2)) << t.Name();
+    EXPECT_TRUE(MadeAgain(system, poll, 2)) << t.Name();
     EXPECT_EQ(system.Attempts(t.call()), 2) << t.Name();
   }
 }
