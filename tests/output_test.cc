@@ -90,6 +90,8 @@ TEST(WriteAllTest, AReaderGoneWhileWaitedForIsAReaderGone) {
   ASSERT_EQ(errno, EAGAIN);
   FaultInjector system;
   system.Inject({.call = Call::kPoll, .before = [&] { reader = Descriptor(); }});
+  // A writer that tried again at once, without waiting, is stopped here.
+  system.Inject({.call = Call::kWrite, .error = EIO, .at = 100, .times = kEvery});
   EXPECT_EQ(WriteAll(system, writer.get(), "abc"), EPIPE);
   const std::vector<Attempt>& log = system.log();
   ASSERT_EQ(log.size(), 3u);
