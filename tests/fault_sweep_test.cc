@@ -109,6 +109,7 @@ Outcome RunScenario(const Scenario& s, const Fixture& fixture, const std::vector
   if (s.input == Input::kFile) in = OpenForReading(fixture.Path("in"));
   system.standard_input = in.get();
   std::vector<FaultId> ids;
+  ids.reserve(faults.size());
   for (const Fault& fault : faults) ids.push_back(system.Inject(fault));
   // The file that cannot be read, even by a test run as root.
   system.Inject({.call = Call::kOpen, .error = EACCES, .times = kEvery, .path = "locked"});
@@ -200,6 +201,7 @@ std::vector<Injection> InjectionsAt(const Attempt& a) {
   }
   if (IsPathCall(a.call)) errors.insert(errors.end(), {EACCES, ENOENT});
   std::vector<Injection> injections;
+  injections.reserve(errors.size() + 4);
   for (const int error : errors) injections.push_back({std::strerror(error), error});
   const bool standard =
       (a.call == Call::kRead && a.fd == STDIN_FILENO) ||
@@ -392,7 +394,7 @@ void ExpectEnding(const Ending& want, const Outcome& clean, const Outcome& as_ar
 
 class FaultSweepTest : public testing::TestWithParam<Scenario> {};
 
-TEST_P(FaultSweepTest, EveryFaultAtEveryAttemptEndsAsDocumented) {
+TEST_P(FaultSweepTest, EveryFaultAtEveryAttemptEndsAsTheManualSays) {
   const Scenario& s = GetParam();
   const Fixture fixture;
   const ScopedChdir in_cwd(fixture.Path(s.cwd));

@@ -125,7 +125,7 @@ TEST(PrintStandardInputDigestTest, ReadsOfEverySizeGiveTheDigestOfTheWhole) {
 // pieces of every kind of size, is trailing or not as the whole input says.
 TEST(PrintStandardInputDigestTest, ReadsOfAnySizeAcrossARunLongerThanIsHeldBack) {
   const std::string run = Times(25000, " \xE3\x80\x80");  // 100000 bytes
-  for (const std::string& content : {"x" + run, "x" + run + "y", run + "x" + run}) {
+  for (const std::string& content : {"x" + run, "x" + run + 'y', run + 'x' + run}) {
     const Input input(content);
     const std::string whole = expected::HexDigest("sha256sum", TrimWhiteSpace(content)) + "\n";
     for (const std::size_t size : {61, 64, 4093, 65535, 65536, 65537, 1 << 20}) {
