@@ -57,12 +57,6 @@ enum class Call : std::uint8_t {
   kReadDirectory,
   kCloseDirectory,
 };
-inline constexpr Call kCalls[] = {
-    Call::kOpen,   Call::kRead,          Call::kWrite,         Call::kClose,
-    Call::kFstat,  Call::kStat,          Call::kLstat,         Call::kLinkat,
-    Call::kGetcwd, Call::kReadlink,      Call::kSysctl,        Call::kFadvise,
-    Call::kPoll,   Call::kOpenDirectory, Call::kReadDirectory, Call::kCloseDirectory,
-};
 std::string_view CallName(Call call);
 
 // For Fault::times: every matching attempt from `at` on.
@@ -106,10 +100,12 @@ struct Attempt {
   // joined by "."), or the one the descriptor or stream was opened on; ""
   // for neither.
   std::string path{};
-  std::string new_path{};    // linkat's new path
-  int existing_dir = -1;     // linkat's directory for `path`
-  int flags = 0;             // open's and linkat's flags
-  std::size_t count = 0;     // the bytes asked for by a read, write or readlink; sysctl's length
+  std::string new_path{};  // linkat's new path
+  int existing_dir = -1;   // linkat's directory for `path`
+  int flags = 0;           // open's and linkat's flags
+  // The bytes asked for by a read, write or readlink, the buffer's size for
+  // getcwd, the length offered to sysctl.
+  std::size_t count = 0;
   bool with_buffer = false;  // sysctl: asked with a buffer
   std::size_t done = 0;      // the bytes read or written, or the length readlink gave
   int error = 0;             // the error the attempt failed with, or 0

@@ -110,7 +110,7 @@ TEST(ExpandOperandsTest, NestingStopsAtTenThousandLevels) {
 
    protected:
     int RawOpen(const char* path, int flags) override {
-      return RealSystem::RawOpen(flags & O_DIRECTORY ? dir_.c_str() : path, flags);
+      return FakeSystem::RawOpen(flags & O_DIRECTORY ? dir_.c_str() : path, flags);
     }
 
    private:
