@@ -407,7 +407,8 @@ TEST_P(FaultSweepTest, EveryFaultAtEveryAttemptEndsAsTheManualSays) {
   std::map<Call, int> attempts;
   std::map<int, int> writes;  // by descriptor
   int points = 0;
-  for (const Attempt& a : clean.log) {
+  for (std::size_t i = 0; i < clean.log.size(); ++i) {
+    const Attempt& a = clean.log[i];
     if (a.call == Call::kClose || a.call == Call::kCloseDirectory) continue;
     const int n = ++attempts[a.call];
     const int write = a.call == Call::kWrite ? ++writes[a.fd] : 0;
@@ -417,6 +418,10 @@ TEST_P(FaultSweepTest, EveryFaultAtEveryAttemptEndsAsTheManualSays) {
       const std::string label = std::string(CallName(a.call)) + " " + std::to_string(n) + " (" +
                                 a.path + ") " + injection.name;
       ASSERT_EQ(got.injected.at(0), 1) << label << ": the attempt was not reached";
+      // The run went as the clean one up to the attempt faulted.
+      ASSERT_GT(got.log.size(), i) << label;
+      EXPECT_EQ(got.log[i].path, a.path) << label;
+      EXPECT_TRUE(got.log[i].injected) << label;
       if (injection.poll_error != 0) {
         EXPECT_EQ(got.injected.at(1), 1) << label << ": no wait";
       }
