@@ -1,66 +1,62 @@
 #include "installing/absolute_directory.h"
 
-#include <errno.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstring>
-#include <functional>
-#include <map>
+#include <cerrno>
+#include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "fake_system.h"
+#include "fault_injector.h"
 
 namespace sumbox::test {
 namespace {
 
 const std::string kOtherDevice = "/mnt/other";
 
-// A system whose "." is the directory that `dot_names` names (PWD must name
-// the same file to count), and which reports `cwd` as the current directory.
-// Below kOtherDevice, a path has the inode number it has without that prefix,
-// on another device.
-class DirectoriesSystem : public FakeSystem {
+// Answers the status of "." as the directory that `dot_names` names (PWD
+// must name the same file to count), and `cwd` as the current directory, or
+// that the system cannot tell (it was removed) when `cwd` is nothing.  Below
+// kOtherDevice, a path has the inode number it has without that prefix, on
+// another device.
+class DirectoryAnswers : public FakeSystem {
  public:
-  DirectoriesSystem(std::optional<std::string> dot_names = "/home/u/src",
-                    std::optional<std::string> cwd = "/home/u/src")
+  DirectoryAnswers(std::string dot_names, std::optional<std::string> cwd)
       : dot_names_(std::move(dot_names)), cwd_(std::move(cwd)) {}
 
-  int cwd_queries = 0;
+  std::optional<std::string> CurrentDirectory() override {
+    ++current_directory_asked;
+    return cwd_;
+  }
+  int current_directory_asked = 0;
 
  protected:
-  int RawStat(const char* path, struct stat* st) override {
+  CallResult<struct stat> RawStat(const char* path) override {
     const std::string name = path;
-    if (name == "." && !dot_names_) {
-      errno = EACCES;
-      return -1;
-    }
     const bool elsewhere = name.starts_with(kOtherDevice);
     const std::string on_first = elsewhere ? name.substr(kOtherDevice.size()) : name;
-    *st = {};
-    st->st_dev = elsewhere ? 4 : 1;
-    st->st_ino = on_first == "." || on_first == dot_names_ ? 2 : 3;
-    return 0;
-  }
-  char* RawGetcwd(char* buf, std::size_t size) override {
-    ++cwd_queries;
-    if (!cwd_) {
-      errno = ENOENT;  // the directory was removed
-      return nullptr;
-    }
-    if (size <= cwd_->size()) {
-      errno = ERANGE;
-      return nullptr;
-    }
-    std::memcpy(buf, cwd_->c_str(), cwd_->size() + 1);
-    return buf;
+    struct stat st {};
+    st.st_dev = elsewhere ? 4 : 1;
+    st.st_ino = on_first == "." || on_first == dot_names_ ? 2 : 3;
+    return st;
   }
 
  private:
-  std::optional<std::string> dot_names_, cwd_;
+  std::string dot_names_;
+  std::optional<std::string> cwd_;
 };
+
+using DirectoriesSystem = WithFaults<DirectoryAnswers>;
+
+// A system with those answers, where "." cannot be examined when `dot_names`
+// is nothing.
+std::unique_ptr<DirectoriesSystem> Directories(std::optional<std::string> dot_names = "/home/u/src",
+                                               std::optional<std::string> cwd = "/home/u/src") {
+  auto system = std::make_unique<DirectoriesSystem>(dot_names.value_or(""), std::move(cwd));
+  if (!dot_names)
+    system->Inject({.call = Call::kStat, .error = EACCES, .times = kEvery, .path = "."});
+  return system;
+}
 
 TEST(MakeAbsoluteTest, RelativeAndAbsoluteArguments) {
   const struct {
@@ -79,18 +75,18 @@ TEST(MakeAbsoluteTest, RelativeAndAbsoluteArguments) {
   };
   for (const char* pwd : {"/home/u/src", static_cast<const char*>(nullptr)}) {
     for (const auto& c : cases) {
-      DirectoriesSystem system;
-      if (pwd != nullptr) system.environment["PWD"] = pwd;
-      EXPECT_EQ(MakeAbsolute(system, c.arg), c.out) << c.arg;
+      const auto system = Directories();
+      if (pwd != nullptr) system->environment["PWD"] = pwd;
+      EXPECT_EQ(MakeAbsolute(*system, c.arg), c.out) << c.arg;
     }
   }
 }
 
 TEST(MakeAbsoluteTest, AbsoluteArgumentNeverAsksForTheCurrentDirectory) {
-  DirectoriesSystem system(std::nullopt, std::nullopt);
-  system.environment["PWD"] = "/home/u/src";
-  EXPECT_EQ(MakeAbsolute(system, "/usr//bin/"), "/usr/bin");
-  EXPECT_EQ(system.cwd_queries, 0);
+  const auto system = Directories(std::nullopt, std::nullopt);
+  system->environment["PWD"] = "/home/u/src";
+  EXPECT_EQ(MakeAbsolute(*system, "/usr//bin/"), "/usr/bin");
+  EXPECT_EQ(system->current_directory_asked, 0);
 }
 
 TEST(FindCurrentDirectoryTest, PwdIsUsedOnlyWhenAbsoluteAndTheSameFileAsDot) {
@@ -120,58 +116,12 @@ TEST(FindCurrentDirectoryTest, PwdIsUsedOnlyWhenAbsoluteAndTheSameFileAsDot) {
       {nullptr, "/home/u/src", std::nullopt, std::nullopt},
   };
   for (const auto& c : cases) {
-    DirectoriesSystem system(c.dot_names, c.cwd);
-    if (c.pwd != nullptr) system.environment["PWD"] = c.pwd;
+    const auto system = Directories(c.dot_names, c.cwd);
+    if (c.pwd != nullptr) system->environment["PWD"] = c.pwd;
     const char* shown = c.pwd ? c.pwd : "(unset)";
-    EXPECT_EQ(FindCurrentDirectory(system), c.out) << shown;
+    EXPECT_EQ(FindCurrentDirectory(*system), c.out) << shown;
     // A failure leaves a relative argument without an absolute form.
-    EXPECT_EQ(MakeAbsolute(system, "bin").has_value(), c.out.has_value()) << shown;
-  }
-}
-
-// Answers getcwd through `answer`, counting the sizes it is asked with.
-class GetcwdSystem : public FakeSystem {
- public:
-  std::function<char*(char* buf, std::size_t size)> answer;
-  std::vector<std::size_t> sizes;
-
- protected:
-  char* RawGetcwd(char* buf, std::size_t size) override {
-    sizes.push_back(size);
-    return answer(buf, size);
-  }
-};
-
-TEST(SystemCurrentDirectoryTest, GrowsItsBufferUntilThePathFits) {
-  std::string deep(5000, 'd');
-  deep[0] = '/';
-  GetcwdSystem system;
-  system.answer = [&](char* buf, std::size_t size) -> char* {
-    if (size <= deep.size()) {
-      errno = ERANGE;
-      return nullptr;
-    }
-    std::memcpy(buf, deep.c_str(), deep.size() + 1);
-    return buf;
-  };
-  EXPECT_EQ(SystemCurrentDirectory(system), deep);
-  EXPECT_EQ(system.sizes, (std::vector<std::size_t>{4096, 8192}));
-}
-
-TEST(SystemCurrentDirectoryTest, AFailureOtherThanAShortBufferEndsTheQueryAtOnce) {
-  // ENOENT: the directory was removed.
-  for (const int error : {ENOENT, EACCES, ENOMEM, EINVAL, EIO}) {
-    GetcwdSystem system;
-    // Only the first call fails: a query that asked again would get a path.
-    system.answer = [&](char* buf, std::size_t size) -> char* {
-      if (system.sizes.size() == 1) {
-        errno = error;
-        return nullptr;
-      }
-      return ::getcwd(buf, size);
-    };
-    EXPECT_EQ(SystemCurrentDirectory(system), std::nullopt) << std::strerror(error);
-    EXPECT_EQ(system.sizes.size(), 1u) << std::strerror(error);
+    EXPECT_EQ(MakeAbsolute(*system, "bin").has_value(), c.out.has_value()) << shown;
   }
 }
 

@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cerrno>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,31 +9,6 @@
 
 namespace sumbox::test {
 namespace {
-
-// Without a recorded executable path, both queries fail with `error`.
-class NoRecordSystem : public FakeSystem {
- public:
-  explicit NoRecordSystem(int error) : error_(error) {}
-
- protected:
-  ssize_t RawReadlink(const char* path, char* buf, std::size_t size) override {
-    if (!executable_path) return Fail();
-    EXPECT_STREQ(path, "/proc/self/exe");
-    return FakeSystem::RawReadlink(path, buf, size);
-  }
-  int RawSysctl(const int* name, unsigned name_length, void* old,
-                std::size_t* old_length) override {
-    if (!executable_path) return Fail();
-    return FakeSystem::RawSysctl(name, name_length, old, old_length);
-  }
-
- private:
-  int Fail() const {
-    errno = error_;
-    return -1;
-  }
-  int error_;
-};
 
 TEST(ProgramNameTest, BaseNameWithoutExtension) {
   const struct {
@@ -60,28 +32,20 @@ TEST(ProgramNameTest, BaseNameWithoutExtension) {
 }
 
 TEST(ReadProgramNameTest, ArgvZeroStandsInOnlyWhenTheSystemCannotTell) {
+  // How each system's query comes to an empty path is executable_path_test's.
   const struct {
-    std::optional<std::string> recorded;  // nothing: the query fails
-    int error;
+    const char* recorded;  // "": the system cannot tell
     const char* invoked_as;
     const char* name;
   } cases[] = {
-      {"/usr/bin/sha1sum", 0, "md5sum", "sha1sum"},  // the record wins
-      {"/usr/bin/sumbox", 0, "md5sum", "sumbox"},
-      {std::nullopt, ENOENT, "/x/md5sum.exe", "md5sum"},  // no /proc
-      {std::nullopt, ENAMETOOLONG, "./sha256sum", "sha256sum"},
-      {std::nullopt, ENOENT, "", ""},
-      {"", 0, "sha1sum", "sha1sum"},  // an empty record tells nothing either
+      {"/usr/bin/sha1sum", "md5sum", "sha1sum"},  // the record wins
+      {"/usr/bin/sumbox", "md5sum", "sumbox"},   {"", "/x/md5sum.exe", "md5sum"},
+      {"", "./sha256sum", "sha256sum"},          {"", "", ""},
   };
-  // Linux's record, and the BSDs' (answered as FakeSystem answers sysctl).
-  for (const auto query : {ExecutablePathQuery::kProcSelfExe, ExecutablePathQuery::kNetBsdSysctl,
-                           ExecutablePathQuery::kFreeBsdSysctl}) {
-    for (const auto& c : cases) {
-      NoRecordSystem system(c.error);
-      system.executable_path = c.recorded;
-      EXPECT_EQ(ReadProgramName(system, c.invoked_as, query), c.name)
-          << c.invoked_as << ", query " << static_cast<int>(query);
-    }
+  for (const auto& c : cases) {
+    FakeSystem system;
+    system.executable_path = c.recorded;
+    EXPECT_EQ(ReadProgramName(system, c.invoked_as), c.name) << c.recorded << ", " << c.invoked_as;
   }
 }
 

@@ -66,12 +66,12 @@ struct ChildRun {
 // Standard input holds "abc\n".
 class AbcOnStandardInput : public FakeSystem {
  protected:
-  ssize_t RawRead(int fd, void* buf, std::size_t count) override {
+  CallResult<std::size_t> RawRead(int fd, void* buf, std::size_t count) override {
     if (fd != STDIN_FILENO) return RealSystem::RawRead(fd, buf, count);
-    if (read_once_) return 0;
+    if (read_once_) return std::size_t{0};
     read_once_ = true;
     std::memcpy(buf, "abc\n", 4);
-    return 4;
+    return std::size_t{4};
   }
 
  private:

@@ -8,61 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "fake_system.h"
+#include "fault_injector.h"
 #include "temp_dir.h"
 
 namespace sumbox::test {
 namespace {
 
-// Fails every open with `error`.
-class OpenFails : public FakeSystem {
- public:
-  explicit OpenFails(int error) : error_(error) {}
-
- protected:
-  int RawOpen(const char*, int) override {
-    errno = error_;
-    return -1;
-  }
-
- private:
-  int error_;
-};
-
-// Fails the making of every directory stream with `error`, and records the
-// descriptors it opened and closed.
-class StreamFails : public FakeSystem {
- public:
-  explicit StreamFails(int error) : error_(error) {}
-
-  std::vector<int> opened, closed;
-
-  void Close(int fd) override {
-    closed.push_back(fd);
-    RealSystem::Close(fd);
-  }
-
- protected:
-  int RawOpen(const char* path, int flags) override {
-    const int fd = RealSystem::RawOpen(path, flags);
-    opened.push_back(fd);
-    return fd;
-  }
-  DIR* RawOpenDirectory(int) override {
-    errno = error_;
-    return nullptr;
-  }
-
- private:
-  int error_;
-};
-
-TEST(ListDirectoryTest, HandsOnAllButDotAndDotDotStopsWhenAskedAndTellsWhyNot) {
+TEST(ListDirectoryTest, HandsOnAllButDotAndDotDotAndStopsWhenAsked) {
   TempDir dir;
   // Only "." and ".." are left out, not every name that starts with a dot.
   const std::vector<std::string> names = {"...", "..a", ".x", "a", "b", "c"};
   for (const std::string& name : names) dir.WriteFile(name, "");
-  FakeSystem system;
+  FaultInjector system;  // no fault: it only counts what is opened
   std::vector<std::string> all;
   const Expected<Listing> whole =
       ListDirectory(system, dir.path().c_str(), [&](std::string_view name) {
@@ -84,30 +41,53 @@ TEST(ListDirectoryTest, HandsOnAllButDotAndDotDotStopsWhenAskedAndTellsWhyNot) {
   EXPECT_EQ(*listing, Listing::kListed);
   EXPECT_EQ(seen.size(), 2u);  // never ".", "..", nor a third name
   for (const std::string& name : seen) EXPECT_TRUE(name != "." && name != "..") << name;
-
-  for (const int error : {EMFILE, ENFILE, ENOMEM, EACCES}) {
-    OpenFails failing(error);
-    Expected<Listing> opened =
-        ListDirectory(failing, dir.path().c_str(), [](std::string_view) { return true; });
-    if (IsResourceExhaustion(error)) {
-      ASSERT_FALSE(opened.ok()) << error;
-      EXPECT_EQ(opened.TakeStatus().message(),
-                "cannot open " + dir.path() + ": " + std::strerror(error));
-    } else {
-      ASSERT_TRUE(opened.ok()) << error;
-      EXPECT_EQ(*opened, Listing::kUnavailable);
-    }
-    EXPECT_EQ(IsResourceExhaustion(error), error != EACCES) << error;
-  }
+  EXPECT_EQ(system.streams_opened(), 2);
+  EXPECT_EQ(system.Unclosed(), "");
 }
 
-TEST(ListDirectoryTest, ADirectoryStreamThatCannotBeMadeLeavesNoDescriptorOpen) {
+// A directory that cannot be opened, made a stream of, or read to its end
+// contributes nothing, and running out of descriptors or memory stops the
+// run; either way no descriptor or stream is left open.
+TEST(ListDirectoryTest, AFailureToOpenOrReadGivesNothingOrStopsAndLeavesNothingOpen) {
   TempDir dir;
-  for (const int error : {EACCES, ENOMEM}) {
-    StreamFails system(error);
-    (void)ListDirectory(system, dir.path().c_str(), [](std::string_view) { return true; });
-    ASSERT_EQ(system.opened.size(), 1u) << std::strerror(error);
-    EXPECT_EQ(system.closed, system.opened) << std::strerror(error);
+  for (const char* name : {"a", "b", "c"}) dir.WriteFile(name, "");
+  const std::string& path = dir.path();
+  const std::string open_failed = "cannot open " + path + ": ";
+  const struct {
+    Call call;
+    int error;
+    int at;               // the attempt that fails
+    std::string message;  // the failure, or "" when the directory is unavailable
+  } cases[] = {
+      {Call::kOpen, EMFILE, 1, open_failed + "Too many open files"},
+      {Call::kOpen, ENFILE, 1, open_failed + "Too many open files in system"},
+      {Call::kOpen, ENOMEM, 1, open_failed + "Cannot allocate memory"},
+      {Call::kOpen, EACCES, 1, ""},
+      {Call::kOpenDirectory, EACCES, 1, ""},
+      {Call::kOpenDirectory, ENOMEM, 1, open_failed + "Cannot allocate memory"},
+      {Call::kOpenDirectory, EMFILE, 1, open_failed + "Too many open files"},
+      {Call::kReadDirectory, EIO, 1, ""},
+      {Call::kReadDirectory, EIO, 3, ""},  // part-way
+      {Call::kReadDirectory, ENOMEM, 3, "cannot list " + path + ": Cannot allocate memory"},
+  };
+  for (const auto& c : cases) {
+    FaultInjector system;
+    const FaultId fault = system.Inject({.call = c.call, .error = c.error, .at = c.at});
+    Expected<Listing> listing =
+        ListDirectory(system, path.c_str(), [](std::string_view) { return true; });
+    const std::string label =
+        std::string(CallName(c.call)) + " " + std::to_string(c.at) + " " + std::strerror(c.error);
+    EXPECT_EQ(system.Injected(fault), 1) << label;
+    if (c.message.empty()) {
+      ASSERT_TRUE(listing.ok()) << label << ": " << listing.TakeStatus().message();
+      EXPECT_EQ(*listing, Listing::kUnavailable) << label;
+    } else {
+      ASSERT_FALSE(listing.ok()) << label;
+      EXPECT_EQ(listing.TakeStatus().message(), c.message) << label;
+    }
+    EXPECT_EQ(IsResourceExhaustion(c.error), !c.message.empty()) << label;
+    EXPECT_EQ(system.descriptors_opened(), c.call == Call::kOpen ? 0 : 1) << label;
+    EXPECT_EQ(system.Unclosed(), "") << label;
   }
 }
 

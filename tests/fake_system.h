@@ -1,22 +1,25 @@
 // A system for in-process tests: the real one, with what every such test
 // needs in place of the process's own.  Writes to standard output and
-// standard error are captured, the environment is the test's own, and the
-// running executable's path is the one a test sets, if any.
+// standard error are captured, standard input and the environment are the
+// test's own, and the running executable's path is the one a test sets, if
+// any: given as the answer, not as an imitation of the calls that would give
+// it.
 //
-// A test that injects a fault derives from it and overrides the one Raw*
-// attempt it fails, calling RealSystem::Raw* where it lets the real call
-// through; so a fault that fails with EINTR shows whether the caller repeats
-// the call.  A test that needs only an answer (the executable's path) gives
-// the answer, not an imitation of the calls that would give it.
+// Faults are injected through FaultInjector (fault_injector.h), which sits
+// above this class or above a test's own class derived from it; such a class
+// fakes a value (what a query answers), never a failure.
 #ifndef SUMBOX_TESTS_FAKE_SYSTEM_H_
 #define SUMBOX_TESTS_FAKE_SYSTEM_H_
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 
+#include "system/executable_path.h"
 #include "system/real_system.h"
 
 namespace sumbox::test {
@@ -25,8 +28,15 @@ class FakeSystem : public RealSystem {
  public:
   // When set, the running executable's path, in place of the system's answer.
   std::optional<std::string> executable_path;
+  // When set, the file that opening /proc/self/exe opens: the running
+  // program itself, which need not be what its path names by now.  Unset,
+  // it is the file at `executable_path`, when that is set.
+  std::optional<std::string> running_program;
   // The environment the run sees; nothing else of the test's own.
   std::map<std::string, std::string> environment;
+  // When set, the descriptor that standard input reads and waits on; unset,
+  // it is the process's own.
+  int standard_input = -1;
 
   // What was written to standard output and standard error.
   std::string stdout_text;
@@ -41,10 +51,31 @@ class FakeSystem : public RealSystem {
   }
 
  protected:
+  static bool Captured(int fd) { return fd == STDOUT_FILENO || fd == STDERR_FILENO; }
+  int StandardInput(int fd) const {
+    return fd == STDIN_FILENO && standard_input >= 0 ? standard_input : fd;
+  }
+
+  CallResult<int> RawOpen(const char* path, int flags) override {
+    const std::optional<std::string>& running = running_program ? running_program : executable_path;
+    if (running && std::string_view(path) == kProcSelfExe) {
+      return RealSystem::RawOpen(running->c_str(), flags);
+    }
+    return RealSystem::RawOpen(path, flags);
+  }
+  CallResult<std::size_t> RawRead(int fd, void* buf, std::size_t count) override {
+    return RealSystem::RawRead(StandardInput(fd), buf, count);
+  }
   CallResult<std::size_t> RawWrite(int fd, const void* buf, std::size_t count) override {
-    if (fd != STDOUT_FILENO && fd != STDERR_FILENO) return RealSystem::RawWrite(fd, buf, count);
+    if (!Captured(fd)) return RealSystem::RawWrite(fd, buf, count);
     (fd == STDOUT_FILENO ? stdout_text : stderr_text).append(static_cast<const char*>(buf), count);
     return count;
+  }
+  // What is captured can always be written; standard input is waited on
+  // where it reads.
+  CallResult<short> RawPoll(int fd, short events) override {
+    if (Captured(fd)) return static_cast<short>(events & POLLOUT);
+    return RealSystem::RawPoll(StandardInput(fd), events);
   }
 };
 

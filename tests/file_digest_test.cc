@@ -1,5 +1,6 @@
 // In-process faults aimed at one file while a run digests it, where the
-// timing must be exact.
+// timing must be exact: the file changes between two calls, or one call on
+// it fails.
 #include "digesting/file_digest.h"
 
 #include <fcntl.h>
@@ -7,7 +8,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <filesystem>
 #include <functional>
@@ -17,7 +17,7 @@
 #include "digesting/message_digest.h"
 #include "expected_output.h"
 #include "fake_system.h"
-#include "interrupting_system.h"
+#include "fault_injector.h"
 #include "run/run.h"
 #include "temp_dir.h"
 #include "test_values.h"
@@ -28,77 +28,39 @@ namespace {
 
 namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
+using std::string_literals::operator""s;
 
-// A system with faults aimed at one path: an action before its first open,
-// and a hook before each read of it (numbered from 1) that may change the
-// file or return an errno to fail that read with.
-class TargetedSystem : public FakeSystem {
- public:
-  std::string target;
-  int target_fd = -1;
-  std::function<void()> before_open;
-  std::function<int(int read_number)> before_read;
-  bool shown_as_directory = false;  // its status query says it is a directory
-  int reads = 0;
-  std::string bytes_read;  // what the reads of the target returned
+constexpr std::size_t kRead = kFileReadBytes;
 
-  void Close(int fd) override {
-    if (fd == target_fd) target_fd = -1;
-    RealSystem::Close(fd);
-  }
-
- protected:
-  int RawOpen(const char* path, int flags) override {
-    const bool targeted = path == target;
-    if (targeted && before_open) std::exchange(before_open, nullptr)();
-    const int fd = RealSystem::RawOpen(path, flags);
-    if (targeted && fd >= 0) target_fd = fd;
-    return fd;
-  }
-  ssize_t RawRead(int fd, void* buf, std::size_t count) override {
-    if (fd != target_fd) return RealSystem::RawRead(fd, buf, count);
-    if (before_read) {
-      if (const int error = before_read(++reads)) {
-        errno = error;
-        return -1;
-      }
-    }
-    const ssize_t n = RealSystem::RawRead(fd, buf, count);
-    if (n > 0) bytes_read.append(static_cast<const char*>(buf), static_cast<std::size_t>(n));
-    return n;
-  }
-  int RawFstat(int fd, struct stat* st) override {
-    const int result = RealSystem::RawFstat(fd, st);
-    if (fd == target_fd && shown_as_directory) st->st_mode = S_IFDIR | 0755;
-    return result;
-  }
+// What a digesting run printed, and its failure, if any.
+struct Digested {
+  std::string out;
+  std::string message;
 };
 
-class PrintFileDigestTest : public ::testing::Test {
- protected:
-  // A whole digesting run as the program does it; the test binary's own name
-  // is no command name, so the first operand chooses SHA-256.
-  std::string RunDigesting(const std::string& target, const Names& operands) {
-    system_.target = target;
-    system_.target_fd = -1;
-    system_.reads = 0;
-    system_.bytes_read.clear();
-    system_.stdout_text.clear();
-    ParsedOptions options;
-    options.operands = {"sha256sum"};
-    options.operands.insert(options.operands.end(), operands.begin(), operands.end());
-    Output out(system_);
-    EXPECT_TRUE(RunMode(system_, out, options).ok());
-    return system_.stdout_text;
+// A whole digesting run as the program does it; the test binary's own name
+// is no command name, so the first operand chooses SHA-256.
+Digested RunDigesting(FakeSystem& system, const Names& operands) {
+  ParsedOptions options;
+  options.operands = {"sha256sum"};
+  options.operands.insert(options.operands.end(), operands.begin(), operands.end());
+  Output out(system);
+  const Status status = RunMode(system, out, options);
+  return {system.stdout_text, status.message()};
+}
+
+// What the reads of the descriptors opened on `path` returned.
+std::string BytesRead(const FaultRecord& system, const std::string& path) {
+  std::string bytes;
+  for (const Attempt& attempt : system.AttemptsOf(Call::kRead)) {
+    if (attempt.path == path) bytes += attempt.bytes;
   }
+  return bytes;
+}
 
-  TargetedSystem system_;
-};
-
-TEST_F(PrintFileDigestTest, FileChangingSizeWhileReadGetsTheDigestOfTheBytesRead) {
+TEST(PrintFileDigestTest, FileChangingSizeWhileReadGetsTheDigestOfTheBytesRead) {
   // The file starts between two and three reads long: two full reads, a
   // short one, the end.  The change is made just before read number `at`.
-  constexpr long kRead = kFileReadSize;
   const std::string original = PatternedBytes(2 * kRead + kRead / 2);
   const std::string more = PatternedBytes(kRead / 2, 13);
   const struct {
@@ -118,23 +80,28 @@ TEST_F(PrintFileDigestTest, FileChangingSizeWhileReadGetsTheDigestOfTheBytesRead
   const std::string path = CleanPath(dir.Path("f"));
   for (const auto& c : cases) {
     WriteWholeFile(path, original);
-    system_.before_read = [&](int number) {
-      if (number != c.at) return 0;
-      if (c.truncate_to >= 0) {
-        EXPECT_EQ(::truncate(path.c_str(), c.truncate_to), 0);
-      } else {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-        EXPECT_EQ(::write(fd, more.data(), more.size()), static_cast<ssize_t>(more.size()));
-        ::close(fd);
-      }
-      return 0;
-    };
-    const std::string out = RunDigesting(path, {path});
+    FaultInjector system;
+    system.keep_bytes = true;
+    const FaultId change = system.Inject(
+        {.call = Call::kRead, .at = c.at, .path = path, .before = [&] {
+           if (c.truncate_to >= 0) {
+             EXPECT_EQ(::truncate(path.c_str(), c.truncate_to), 0);
+             return;
+           }
+           const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+           EXPECT_EQ(::write(fd, more.data(), more.size()), static_cast<ssize_t>(more.size()));
+           ::close(fd);
+         }});
+    const Digested run = RunDigesting(system, {path});
     const std::string label =
         "change before read " + std::to_string(c.at) + " to " + std::to_string(c.truncate_to);
-    EXPECT_EQ(system_.bytes_read.size(), c.read.size()) << label;
-    EXPECT_TRUE(system_.bytes_read == c.read) << label;
-    EXPECT_EQ(out, expected::LineOf("sha256sum", c.read, path)) << label;
+    EXPECT_EQ(system.Injected(change), 1) << label;
+    const std::string read = BytesRead(system, path);
+    EXPECT_EQ(read.size(), c.read.size()) << label;
+    EXPECT_TRUE(read == c.read) << label;
+    EXPECT_EQ(run.out, expected::LineOf("sha256sum", c.read, path)) << label;
+    EXPECT_EQ(run.message, "") << label;
+    EXPECT_EQ(system.Unclosed(), "") << label;
   }
 }
 
@@ -150,11 +117,12 @@ struct Layout {
     for (const std::string& name : names) out += expected::LineOf("sha256sum", name, Path(name));
     return out;
   }
+  // sub matches the first: a directory among the files.
   Names Operands() const { return {dir.Path("*"), dir.Path("sub/*")}; }
   TempDir dir;
 };
 
-TEST_F(PrintFileDigestTest, EntryGoneBetweenListingAndOpenGetsNoLine) {
+TEST(PrintFileDigestTest, EntryGoneBetweenListingAndOpenGetsNoLine) {
   const struct {
     const char* victim;  // removed or replaced just before it is opened
     std::function<void(const Layout&)> change;
@@ -171,56 +139,196 @@ TEST_F(PrintFileDigestTest, EntryGoneBetweenListingAndOpenGetsNoLine) {
   };
   for (const auto& c : cases) {
     const Layout layout;
-    system_.before_open = [&] { c.change(layout); };
-    const std::string out = RunDigesting(layout.Path(c.victim), layout.Operands());
-    EXPECT_FALSE(system_.before_open) << c.victim << ": the fault was not reached";
-    EXPECT_EQ(out, layout.Lines(c.printed)) << c.victim;
+    FaultInjector system;
+    const FaultId change = system.Inject(
+        {.call = Call::kOpen, .path = layout.Path(c.victim), .before = [&] { c.change(layout); }});
+    const Digested run = RunDigesting(system, layout.Operands());
+    EXPECT_EQ(system.Injected(change), 1) << c.victim << ": the fault was not reached";
+    EXPECT_EQ(run.out, layout.Lines(c.printed)) << c.victim;
+    EXPECT_EQ(run.message, "") << c.victim;
+    EXPECT_EQ(system.Unclosed(), "") << c.victim;
   }
 }
 
+// Says that the file at `path` is a directory when its status is asked for
+// through a descriptor.
+class ShownAsDirectory : public FakeSystem {
+ public:
+  explicit ShownAsDirectory(std::string path) : path_(std::move(path)) {}
+
+  void Close(int fd) override {
+    if (fd == fd_) fd_ = -1;
+    FakeSystem::Close(fd);
+  }
+
+ protected:
+  CallResult<int> RawOpen(const char* path, int flags) override {
+    const CallResult<int> fd = FakeSystem::RawOpen(path, flags);
+    if (fd.ok() && path == path_) fd_ = fd.value();
+    return fd;
+  }
+  CallResult<struct stat> RawFstat(int fd) override {
+    const CallResult<struct stat> result = FakeSystem::RawFstat(fd);
+    if (!result.ok() || fd != fd_) return result;
+    struct stat st = result.value();
+    st.st_mode = S_IFDIR | 0755;
+    return st;
+  }
+
+ private:
+  std::string path_;
+  int fd_ = -1;
+};
+
 // Some systems let a directory be read like a file; its bytes are no file's
 // content.  Here b is a file that its status query says is a directory.
-TEST_F(PrintFileDigestTest, ADirectoryIsNeverReadEvenWhereItCouldBe) {
+TEST(PrintFileDigestTest, ADirectoryIsNeverReadEvenWhereItCouldBe) {
   const Layout layout;
-  system_.shown_as_directory = true;
-  const std::string out = RunDigesting(layout.Path("b"), layout.Operands());
-  EXPECT_EQ(system_.bytes_read, "");
-  EXPECT_EQ(out, layout.Lines({"a", "sub/c", "sub/d", "z"}));
+  WithFaults<ShownAsDirectory> system(layout.Path("b"));
+  system.keep_bytes = true;
+  const Digested run = RunDigesting(system, layout.Operands());
+  EXPECT_EQ(BytesRead(system, layout.Path("b")), "");
+  EXPECT_EQ(system.ReadSizes(layout.Path("b")).size(), 0u);
+  EXPECT_EQ(run.out, layout.Lines({"a", "sub/c", "sub/d", "z"}));
+  EXPECT_EQ(system.Unclosed(), "");
 }
 
-TEST_F(PrintFileDigestTest, ReadErrorInTheMiddleOfAListGetsNoLine) {
+TEST(PrintFileDigestTest, ReadErrorInTheMiddleOfAListGetsNoLine) {
   // b is two and a half reads long: reads 1 and 2 are full, 3 is short, 4
   // is the end; an error in place of any of them drops b's line, the end one
   // included.
   for (int failing : {1, 2, 3, 4}) {
     const Layout layout;
-    WriteWholeFile(layout.Path("b"), PatternedBytes(2 * kFileReadSize + kFileReadSize / 2));
-    system_.before_read = [failing](int number) { return number == failing ? EIO : 0; };
-    const std::string out = RunDigesting(layout.Path("b"), layout.Operands());
-    EXPECT_EQ(system_.reads, failing) << "read " << failing;
-    EXPECT_EQ(out, layout.Lines({"a", "sub/c", "sub/d", "z"})) << "read " << failing;
+    WriteWholeFile(layout.Path("b"), PatternedBytes(2 * kRead + kRead / 2));
+    FaultInjector system;
+    system.Inject({.call = Call::kRead, .error = EIO, .at = failing, .path = layout.Path("b")});
+    const Digested run = RunDigesting(system, layout.Operands());
+    EXPECT_EQ(system.ReadSizes(layout.Path("b")).size(), static_cast<std::size_t>(failing))
+        << "read " << failing;
+    EXPECT_EQ(run.out, layout.Lines({"a", "sub/c", "sub/d", "z"})) << "read " << failing;
+    EXPECT_EQ(run.message, "") << "read " << failing;
+    EXPECT_EQ(system.Unclosed(), "") << "read " << failing;
   }
 }
 
-TEST_F(PrintFileDigestTest, RepeatsInterruptedOpenStatusAndRead) {
+// Whatever becomes of a file, passed over or stopping the run, its
+// descriptor is closed: b's open, status or read fails, and sub, matched by
+// the first operand, is a directory.
+TEST(PrintFileDigestTest, NoDescriptorIsLeftOpenWhateverBecomesOfAFile) {
+  const Layout layout;
+  const std::string b = layout.Path("b");
+  const std::string all = layout.Lines({"a", "b", "sub/c", "sub/d", "z"});
+  const std::string without_b = layout.Lines({"a", "sub/c", "sub/d", "z"});
+  const struct {
+    Call call;  // on b
+    int error;
+    std::string out;
+    std::string message;
+  } cases[] = {
+      {Call::kOpen, 0, all, ""},  // no fault: only sub is passed over
+      {Call::kOpen, EACCES, without_b, ""},
+      {Call::kOpen, EMFILE, layout.Lines({"a"}), "cannot open " + b + ": Too many open files"},
+      {Call::kFstat, EIO, without_b, ""},
+      {Call::kFstat, ENOMEM, layout.Lines({"a"}),
+       "cannot examine " + b + ": Cannot allocate memory"},
+      {Call::kRead, EIO, without_b, ""},
+      {Call::kRead, ENOMEM, layout.Lines({"a"}), "cannot read " + b + ": Cannot allocate memory"},
+  };
+  for (const auto& c : cases) {
+    FaultInjector system;
+    system.Inject({.call = c.call, .error = c.error, .path = b});
+    const Digested run = RunDigesting(system, layout.Operands());
+    const std::string label = std::string(CallName(c.call)) + " " + std::to_string(c.error);
+    EXPECT_EQ(run.out, c.out) << label;
+    EXPECT_EQ(run.message, c.message) << label;
+    EXPECT_GT(system.descriptors_opened(), 1) << label;
+    EXPECT_EQ(system.Unclosed(), "") << label;
+  }
+}
+
+// Each read asks for 8192 bytes, whatever the file's size, and a file is read
+// until a read gives nothing.
+TEST(PrintFileDigestTest, EachReadAsksForTheSameBytesUntilTheEnd) {
+  TempDir dir;
+  const std::string path = CleanPath(dir.Path("f"));
+  for (const std::size_t size :
+       {std::size_t{0}, std::size_t{1}, kRead - 1, kRead, kRead + 1, 3 * kRead, 3 * kRead + 5}) {
+    const std::string content = PatternedBytes(size);
+    WriteWholeFile(path, content);
+    FaultInjector system;
+    const Digested run = RunDigesting(system, {path});
+    EXPECT_EQ(run.out, expected::LineOf("sha256sum", content, path)) << size;
+    const std::vector<std::size_t> sizes = system.ReadSizes(path);
+    EXPECT_EQ(sizes.size(), size / 8192 + (size % 8192 != 0) + 1) << size;
+    for (const std::size_t asked : sizes) EXPECT_EQ(asked, 8192u) << size;
+  }
+}
+
+// The line PrintFileDigest prints for `path`, its reads cut short by
+// `faults`, and the sizes the reads gave.
+std::string DigestInReads(const std::string& path, const std::vector<Fault>& faults,
+                          std::vector<std::size_t>* given) {
+  FaultInjector system;
+  for (const Fault& fault : faults) system.Inject(fault);
+  Digest digest(Algorithm::kSha256);
+  Output out(system);
+  EXPECT_TRUE(PrintFileDigest(system, out, digest, path.c_str()).ok());
+  for (const Attempt& read : system.AttemptsOf(Call::kRead)) given->push_back(read.done);
+  EXPECT_EQ(system.Unclosed(), "");
+  return system.stdout_text;
+}
+
+// However few bytes each read gives, from one up to past any size that
+// divides the file, and however a small file is cut into reads, the digest
+// is of the whole file.
+TEST(PrintFileDigestTest, ReadsOfEverySizeAndEverySplitGiveTheDigestOfTheWhole) {
+  TempDir dir;
+  const std::string path = dir.Path("f");
+  const std::string content = PatternedBytes(700);
+  WriteWholeFile(path, content);
+  const std::string whole = expected::LineOf("sha256sum", content, path);
+  for (std::size_t size = 1; size <= content.size() + 1; ++size) {
+    std::vector<std::size_t> given;
+    ASSERT_EQ(
+        DigestInReads(path, {{.call = Call::kRead, .times = kEvery, .short_to = size}}, &given),
+        whole)
+        << "reads of " << size << " bytes";
+    EXPECT_EQ(given.size(), (content.size() + size - 1) / size + 1) << size;
+  }
+
+  const std::string small = "\0ab\n\xff \xC2\xA0z\t\r"s;  // 11 bytes
+  WriteWholeFile(path, small);
+  const std::string small_whole = expected::LineOf("sha256sum", small, path);
+  for (std::vector<std::size_t> pieces : EverySplit(small.size())) {
+    std::vector<std::size_t> given;
+    ASSERT_EQ(DigestInReads(path, ReadsOf(pieces, {.call = Call::kRead}), &given), small_whole)
+        << testing::PrintToString(pieces);
+    pieces.push_back(0);  // the end
+    EXPECT_EQ(given, pieces);
+  }
+}
+
+TEST(PrintFileDigestTest, RepeatsInterruptedOpenStatusAndRead) {
   TempDir dir;
   const std::string content = PatternedBytes(20000);  // three reads of data
   dir.WriteFile("f", content);
   const std::string path = dir.Path("f");
   Digest digest(Algorithm::kSha256);
 
-  InterruptingSystem system;
-  system.open = Interruptions(2);
-  system.fstat = Interruptions(2);
-  system.read = Interruptions(2, /*after=*/1);  // mid-file
+  FaultInjector system;
+  const FaultId open = system.Inject({.call = Call::kOpen, .error = EINTR, .times = 2});
+  const FaultId fstat = system.Inject({.call = Call::kFstat, .error = EINTR, .times = 2});
+  // Mid-file.
+  const FaultId read = system.Inject({.call = Call::kRead, .error = EINTR, .at = 2, .times = 2});
   Output out(system);
   EXPECT_TRUE(PrintFileDigest(system, out, digest, path.c_str()).ok());
 
   EXPECT_EQ(system.stdout_text,
             Unwrapped(ComputeHexDigest(Algorithm::kSha256, content)) + "  " + path + "\n");
-  ExpectInterrupted(system.open, 2, "open");
-  ExpectInterrupted(system.fstat, 2, "fstat");
-  ExpectInterrupted(system.read, 2, "read");
+  EXPECT_TRUE(MadeAgain(system, open, 2)) << "open";
+  EXPECT_TRUE(MadeAgain(system, fstat, 2)) << "fstat";
+  EXPECT_TRUE(MadeAgain(system, read, 2)) << "read";
+  EXPECT_EQ(system.Unclosed(), "");
 }
 
 }  // namespace

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "commands/command_table.h"
-#include "interrupting_system.h"
+#include "fault_injector.h"
 #include "scoped_chdir.h"
 #include "system/output.h"
 #include "temp_dir.h"
@@ -27,67 +27,27 @@ namespace sumbox::test {
 namespace {
 namespace fs = std::filesystem;
 
-constexpr std::string_view kProc = "/proc/self/exe";
+constexpr std::string_view kProc = std::string_view(kProcSelfExe);
 constexpr std::string_view kProcFd = "/proc/self/fd/";
 
-// The running program is the file `running` (the executable's path when
-// empty): opening /proc/self/exe opens it.  The opens, links and closes are
-// recorded; each call can be interrupted.
-class InstallSystem : public InterruptingSystem {
- public:
-  struct Opened {
-    std::string path;
-    int flags, fd;
-  };
-  struct Linked {
-    int existing_dir;
-    std::string existing;
-    int new_dir;
-    std::string new_path;
-    int flags;
-  };
-
-  std::string running;
-  int proc_open_error = 0;  // opening /proc/self/exe fails with it
-  int proc_link_error = 0;  // a link through /proc/self/fd fails with it
-  std::function<void()> after_open = [] {};
-  Interruptions linkat;
-
-  std::vector<Opened> opens;
-  std::vector<Linked> links;
+// The opens that succeeded, and the descriptors closed, in order.
+std::vector<Attempt> Opened(const FaultRecord& system) {
+  std::vector<Attempt> opened;
+  for (const Attempt& open : system.AttemptsOf(Call::kOpen)) {
+    if (open.error == 0) opened.push_back(open);
+  }
+  return opened;
+}
+std::vector<int> Closed(const FaultRecord& system) {
   std::vector<int> closed;
+  for (const Attempt& close : system.AttemptsOf(Call::kClose)) closed.push_back(close.fd);
+  return closed;
+}
 
-  void Close(int fd) override {
-    closed.push_back(fd);
-    InterruptingSystem::Close(fd);
-  }
-
- protected:
-  int RawOpen(const char* path, int flags) override {
-    const bool proc = path == kProc;
-    if (proc && proc_open_error != 0) {
-      if (!open.Fail()) errno = proc_open_error;
-      return -1;
-    }
-    const std::string& file = running.empty() ? *executable_path : running;
-    const int fd = InterruptingSystem::RawOpen(proc ? file.c_str() : path, flags);
-    if (fd >= 0) {
-      opens.push_back({path, flags, fd});
-      if (!proc) after_open();
-    }
-    return fd;
-  }
-  int RawLinkat(int existing_dir, const char* existing, int new_dir, const char* new_path,
-                int flags) override {
-    if (linkat.Fail()) return -1;
-    links.push_back({existing_dir, existing, new_dir, new_path, flags});
-    if (std::string_view(existing).starts_with(kProcFd) && proc_link_error != 0) {
-      errno = proc_link_error;
-      return -1;
-    }
-    return RealSystem::RawLinkat(existing_dir, existing, new_dir, new_path, flags);
-  }
-};
+// Opening /proc/self/exe fails with `error`.
+Fault ProcOpenFails(int error) {
+  return {.call = Call::kOpen, .error = error, .times = kEvery, .path = std::string(kProc)};
+}
 
 // The nine report lines for links in `dir` to `executable`.
 std::string Report(const std::string& dir, const std::string& executable, bool created) {
@@ -120,33 +80,37 @@ TEST(InstallCommandLinksTest, LinksTheRunningProgramIntoTheOpenedDirectory) {
   dir.MakeDir("bin");
   dir.MakeDir("elsewhere");
   const std::string bin = dir.Path("bin"), checked = dir.Path("checked");
-  InstallSystem system;
+  FaultInjector system;
   system.executable_path = dir.Path("exe");
-  system.running = dir.Path("running");
-  system.after_open = [&] {
-    fs::rename(bin, checked);
-    fs::create_directory_symlink(dir.Path("elsewhere"), bin);
-  };
+  system.running_program = dir.Path("running");
+  // Once the directory is opened, before anything else is asked of it.
+  const FaultId moved = system.Inject({.call = Call::kFstat, .before = [&] {
+                                         fs::rename(bin, checked);
+                                         fs::create_directory_symlink(dir.Path("elsewhere"), bin);
+                                       }});
   Output out(system);
   EXPECT_TRUE(InstallCommandLinks(system, out, bin).ok());
 
+  EXPECT_EQ(system.Injected(moved), 1);
   EXPECT_EQ(system.stdout_text, Report(bin, dir.Path("exe"), true));
-  ASSERT_EQ(system.opens.size(), 2u);
-  const InstallSystem::Opened& opened = system.opens[0];
+  const std::vector<Attempt> opens = Opened(system);
+  ASSERT_EQ(opens.size(), 2u);
+  const Attempt& opened = opens[0];
   EXPECT_EQ(opened.path, bin);
   // No read permission needed, only search.
   EXPECT_EQ(opened.flags, O_PATH | O_DIRECTORY | O_CLOEXEC);
-  const InstallSystem::Opened& program = system.opens[1];
+  const Attempt& program = opens[1];
   EXPECT_EQ(program.path, kProc);
   EXPECT_EQ(program.flags, O_PATH | O_CLOEXEC);
-  EXPECT_EQ(system.closed, (std::vector<int>{program.fd, opened.fd}));
-  ASSERT_EQ(system.links.size(), std::size(kCommands));
+  EXPECT_EQ(Closed(system), (std::vector<int>{program.fd, opened.fd}));
+  const std::vector<Attempt> links = system.AttemptsOf(Call::kLinkat);
+  ASSERT_EQ(links.size(), std::size(kCommands));
   for (std::size_t i = 0; i < std::size(kCommands); ++i) {
     const std::string name(kCommands[i].name);
-    const InstallSystem::Linked& link = system.links[i];
+    const Attempt& link = links[i];
     EXPECT_EQ(link.existing_dir, AT_FDCWD) << name;
-    EXPECT_EQ(link.existing, std::string(kProcFd) + std::to_string(program.fd)) << name;
-    EXPECT_EQ(link.new_dir, opened.fd) << name;
+    EXPECT_EQ(link.path, std::string(kProcFd) + std::to_string(program.fd)) << name;
+    EXPECT_EQ(link.fd, opened.fd) << name;
     EXPECT_EQ(link.new_path, name);
     EXPECT_EQ(link.flags, AT_SYMLINK_FOLLOW) << name;
     EXPECT_TRUE(SameFile(checked + "/" + name, dir.Path("running"))) << name;
@@ -179,11 +143,13 @@ TEST(InstallCommandLinksTest, LinksThePathOnlyWithoutProc) {
     dir.WriteFile("exe", "a program");
     dir.MakeDir("bin");
     const std::string bin = dir.Path("bin"), exe = dir.Path("exe");
-    InstallSystem system;
+    FaultInjector system;
     system.executable_path = exe;
-    system.running = dir.Path("exe");
-    system.proc_open_error = c.open_error;
-    system.proc_link_error = c.link_error;
+    system.running_program = dir.Path("exe");
+    if (c.open_error != 0) system.Inject(ProcOpenFails(c.open_error));
+    if (c.link_error != 0) {
+      system.Inject({.call = Call::kLinkat, .error = c.link_error, .times = kEvery});
+    }
     Output out(system);
     const std::string label = std::string("open ") + std::strerror(c.open_error) + ", link " +
                               std::strerror(c.link_error);
@@ -192,21 +158,23 @@ TEST(InstallCommandLinksTest, LinksThePathOnlyWithoutProc) {
       EXPECT_EQ(status.message(), "cannot make the command links in " + bin + ": " + c.failure)
           << label;
       EXPECT_EQ(system.stdout_text, "") << label;
-      EXPECT_TRUE(system.links.empty()) << label;
+      EXPECT_EQ(system.Attempts(Call::kLinkat), 0) << label;
       EXPECT_TRUE(fs::is_empty(bin)) << label;
       continue;
     }
     EXPECT_TRUE(status.ok()) << label;
     EXPECT_EQ(system.stdout_text, Report(bin, exe, c.by_path)) << label;
-    ASSERT_EQ(system.links.size(), std::size(kCommands)) << label;
-    for (const InstallSystem::Linked& link : system.links) {
-      EXPECT_EQ(link.existing.starts_with(kProcFd), !c.by_path) << label;
+    const std::vector<Attempt> links = system.AttemptsOf(Call::kLinkat);
+    ASSERT_EQ(links.size(), std::size(kCommands)) << label;
+    for (const Attempt& link : links) {
+      EXPECT_EQ(link.path.starts_with(kProcFd), !c.by_path) << label;
       if (c.by_path) {
-        EXPECT_EQ(link.existing, exe) << label;
+        EXPECT_EQ(link.path, exe) << label;
       }
       EXPECT_EQ(link.flags, c.by_path ? 0 : AT_SYMLINK_FOLLOW) << label;
-      EXPECT_EQ(link.new_dir, system.opens.at(0).fd) << label;
+      EXPECT_EQ(link.fd, Opened(system).at(0).fd) << label;
     }
+    EXPECT_EQ(system.Unclosed(), "") << label;
     for (const Command& command : kCommands) {
       EXPECT_EQ(SameFile(bin + "/" + std::string(command.name), exe), c.by_path) << label;
     }
@@ -216,22 +184,18 @@ TEST(InstallCommandLinksTest, LinksThePathOnlyWithoutProc) {
 // A directory whose status cannot be had through the descriptor just opened
 // takes no link, and the run says why.
 TEST(InstallCommandLinksTest, ADirectoryThatCannotBeExaminedTakesNoLink) {
-  class FstatFails : public InstallSystem {
-    int RawFstat(int, struct stat*) override {
-      errno = EIO;
-      return -1;
-    }
-  };
   TempDir dir;
   dir.MakeDir("bin");
   const std::string bin = dir.Path("bin");
-  FstatFails system;
+  FaultInjector system;
   system.executable_path = dir.Path("exe");
+  system.Inject({.call = Call::kFstat, .error = EIO, .times = kEvery});
   Output out(system);
   EXPECT_EQ(InstallCommandLinks(system, out, bin).message(),
             "cannot make the command links in " + bin + ": " + std::strerror(EIO));
-  EXPECT_TRUE(system.links.empty());
-  EXPECT_EQ(system.closed.size(), 1u);  // the directory's descriptor
+  EXPECT_EQ(system.Attempts(Call::kLinkat), 0);
+  EXPECT_EQ(Closed(system).size(), 1u);  // the directory's descriptor
+  EXPECT_EQ(system.Unclosed(), "");
   EXPECT_EQ(system.stdout_text, "");
 }
 
@@ -254,15 +218,18 @@ TEST(InstallCommandLinksTest, RepeatsInterruptedCallsOfTheDirectoryLinksAndCurre
     for (const Command& command : kCommands)
       ::unlink((bin + "/" + std::string(command.name)).c_str());
 
-    InstallSystem system;
+    FaultInjector system;
     system.executable_path = executable;
     if (c.pwd) system.environment["PWD"] = c.pwd;
-    if (c.no_proc) system.proc_open_error = ENOENT;
-    system.stat = Interruptions(2);
-    system.getcwd = Interruptions(2);
-    system.open = Interruptions(2);
-    system.fstat = Interruptions(2);
-    system.linkat = Interruptions(2);
+    const auto interrupted = [&](Call call) {
+      return system.Inject({.call = call, .error = EINTR, .times = 2});
+    };
+    const FaultId stat = interrupted(Call::kStat);
+    const FaultId getcwd = interrupted(Call::kGetcwd);
+    const FaultId open = interrupted(Call::kOpen);
+    const FaultId fstat = interrupted(Call::kFstat);
+    const FaultId linkat = interrupted(Call::kLinkat);
+    if (c.no_proc) system.Inject(ProcOpenFails(ENOENT));
     Output out(system);
     EXPECT_TRUE(InstallCommandLinks(system, out, "bin").ok());
 
@@ -281,11 +248,14 @@ TEST(InstallCommandLinksTest, RepeatsInterruptedCallsOfTheDirectoryLinksAndCurre
     EXPECT_EQ(system.stdout_text, expected) << label;
     SCOPED_TRACE(label);
     // Only a PWD to check against "." asks for a path's status.
-    if (c.pwd) ExpectInterrupted(system.stat, 2, "stat");
-    ExpectInterrupted(system.getcwd, 2, "getcwd");
-    ExpectInterrupted(system.open, 2, "open");
-    ExpectInterrupted(system.fstat, 2, "fstat");
-    ExpectInterrupted(system.linkat, 2, "linkat");
+    if (c.pwd) {
+      EXPECT_TRUE(MadeAgain(system, stat, 2)) << "stat";
+    }
+    EXPECT_TRUE(MadeAgain(system, getcwd, 2)) << "getcwd";
+    EXPECT_TRUE(MadeAgain(system, open, 2)) << "open";
+    EXPECT_TRUE(MadeAgain(system, fstat, 2)) << "fstat";
+    EXPECT_TRUE(MadeAgain(system, linkat, 2)) << "linkat";
+    EXPECT_EQ(system.Unclosed(), "");
   }
 }
 

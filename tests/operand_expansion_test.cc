@@ -9,7 +9,7 @@
 
 #include "deep_operands.h"
 #include "fake_system.h"
-#include "interrupting_system.h"
+#include "fault_injector.h"
 #include "scoped_chdir.h"
 #include "temp_dir.h"
 #include "test_values.h"
@@ -34,7 +34,7 @@ TEST(ExpandOperandsTest, ExpandsOperandsInOneSortedList) {
   root.MakeDir("elsewhere/target");
   ASSERT_EQ(::symlink("../elsewhere/target", root.Path("cwd/link").c_str()), 0);
   ScopedChdir in_cwd(root.Path("cwd"));
-  FakeSystem system;
+  FaultInjector system;  // no fault: it only counts what is opened
 
   const Paths all_txt = {".hidden.txt",     "B.txt",        "a.txt",  "ab.txt",  "b.txt",
                          "caf\xc3\xa9.txt", "dangling.txt", "x1.txt", "x[1].txt"};
@@ -89,9 +89,13 @@ TEST(ExpandOperandsTest, ExpandsOperandsInOneSortedList) {
       {{"a*[", "b.txt"}, {"b.txt"}},  // only the malformed operand is dropped
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(ToStrings(*ExpandOperands(system, c.operands)), c.expected)
-        << "first operand: '" << c.operands[0] << "'";
+    Expected<PathList> paths = ExpandOperands(system, c.operands);
+    ASSERT_TRUE(paths.ok()) << "first operand: '" << c.operands[0]
+                            << "': " << paths.TakeStatus().message();
+    EXPECT_EQ(ToStrings(*paths), c.expected) << "first operand: '" << c.operands[0] << "'";
   }
+  EXPECT_GT(system.streams_opened(), 0);
+  EXPECT_EQ(system.Unclosed(), "");
 }
 
 TEST(ExpandOperandsTest, NestingStopsAtTenThousandLevels) {
@@ -105,36 +109,42 @@ TEST(ExpandOperandsTest, NestingStopsAtTenThousandLevels) {
     explicit ListsOneDirectory(std::string dir) : dir_(std::move(dir)) {}
 
    protected:
-    int RawOpen(const char* path, int flags) override {
-      return RealSystem::RawOpen(flags & O_DIRECTORY ? dir_.c_str() : path, flags);
+    CallResult<int> RawOpen(const char* path, int flags) override {
+      return FakeSystem::RawOpen(flags & O_DIRECTORY ? dir_.c_str() : path, flags);
     }
 
    private:
     std::string dir_;
   } system(dir.path());
   // Components after the first wildcard component: 9999 are expanded...
-  const Paths deepest = ToStrings(*ExpandOperands(system, {Starred("/a", 9999)}));
+  Expected<PathList> deepest = ExpandOperands(system, {Starred("/a", 9999)});
+  ASSERT_TRUE(deepest.ok()) << deepest.TakeStatus().message();
   // ...10000 or more make the operand yield nothing.
-  const Paths too_deep =
-      ToStrings(*ExpandOperands(system, {Starred("/a", 10000), Starred("/", 100000)}));
+  Expected<PathList> too_deep =
+      ExpandOperands(system, {Starred("/a", 10000), Starred("/", 100000)});
+  ASSERT_TRUE(too_deep.ok()) << too_deep.TakeStatus().message();
   std::string expected = "a";
   expected += Repeated("/a", 9999);
-  EXPECT_EQ(deepest, Paths{expected});
-  EXPECT_EQ(too_deep, Paths{});
+  EXPECT_EQ(ToStrings(*deepest), Paths{expected});
+  EXPECT_EQ(ToStrings(*too_deep), Paths{});
 }
 
 TEST(ExpandOperandsTest, RepeatsInterruptedLstatAndDirectoryOpen) {
   TempDir dir;
   for (const char* name : {"a.txt", "sub/x", "sub/y"}) dir.WriteFile(name, "");
 
-  InterruptingSystem system;
-  system.lstat = Interruptions(2);  // the literal operand's existence test
-  system.open = Interruptions(2);   // the listed directory
-  EXPECT_EQ(ToStrings(*ExpandOperands(system, {dir.Path("a.txt"), dir.Path("sub/*")})),
+  FaultInjector system;
+  // The literal operand's existence test, and the listed directory.
+  const FaultId lstat = system.Inject({.call = Call::kLstat, .error = EINTR, .times = 2});
+  const FaultId open = system.Inject({.call = Call::kOpen, .error = EINTR, .times = 2});
+  Expected<PathList> paths = ExpandOperands(system, {dir.Path("a.txt"), dir.Path("sub/*")});
+  ASSERT_TRUE(paths.ok()) << paths.TakeStatus().message();
+  EXPECT_EQ(ToStrings(*paths),
             (std::vector<std::string>{dir.Path("a.txt"), CleanPath(dir.Path("sub/x")),
                                       CleanPath(dir.Path("sub/y"))}));
-  ExpectInterrupted(system.lstat, 2, "lstat");
-  ExpectInterrupted(system.open, 2, "open");
+  EXPECT_TRUE(MadeAgain(system, lstat, 2)) << "lstat";
+  EXPECT_TRUE(MadeAgain(system, open, 2)) << "open";
+  EXPECT_EQ(system.Unclosed(), "");
 }
 
 }  // namespace

@@ -9,16 +9,15 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
-#include <map>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "expected_output.h"
 #include "fake_system.h"
+#include "fault_injector.h"
 #include "scoped_chdir.h"
 #include "system_call_faults.h"
 #include "temp_dir.h"
@@ -55,67 +54,10 @@ TEST(RunTest, OptionsDecideTheStatusBeforeAnyMode) {
   }
 }
 
-// The faults this file's runs meet, each off until a test sets it.
-class RunSystem : public FakeSystem {
- public:
-  // Standard output fails with `stdout_error` from its `fail_from`-th write on.
-  int fail_from = 0;
-  int stdout_error = 0;
-  int stdout_writes = 0;
-  // The open of `failing_open` fails with `open_error`.
-  std::string failing_open;
-  int open_error = 0;
-  int opens = 0;
-  // Links fail with `link_error`, or succeed without being made when it is 0.
-  int link_error = 0;
-  int links = 0;
-  bool executable_known = true;  // false: the executable-path query fails
-  bool dot_examinable = true;
-  bool cwd_known = true;
-  int cwd_queries = 0;
-
- protected:
-  ssize_t RawWrite(int fd, const void* buf, std::size_t count) override {
-    if (fd == STDOUT_FILENO && fail_from > 0 && ++stdout_writes >= fail_from) {
-      errno = stdout_error;
-      return -1;
-    }
-    return FakeSystem::RawWrite(fd, buf, count);
-  }
-  int RawOpen(const char* path, int flags) override {
-    ++opens;
-    if (open_error != 0 && path == failing_open) {
-      errno = open_error;
-      return -1;
-    }
-    return RealSystem::RawOpen(path, flags);
-  }
-  int RawLinkat(int, const char*, int, const char*, int) override {
-    ++links;
-    errno = link_error;
-    return link_error != 0 ? -1 : 0;
-  }
-  int RawStat(const char* path, struct stat* st) override {
-    if (!dot_examinable && std::string_view(path) == ".") {
-      errno = EACCES;
-      return -1;
-    }
-    return RealSystem::RawStat(path, st);
-  }
-  ssize_t RawReadlink(const char* path, char* buf, std::size_t size) override {
-    if (!executable_known) {
-      errno = ENOENT;
-      return -1;
-    }
-    return FakeSystem::RawReadlink(path, buf, size);
-  }
-  char* RawGetcwd(char* buf, std::size_t size) override {
-    ++cwd_queries;
-    if (cwd_known) return RealSystem::RawGetcwd(buf, size);
-    errno = EACCES;
-    return nullptr;
-  }
-};
+// Standard output fails with `error` from its `from`-th write on.
+Fault StdoutFails(int error, int from) {
+  return {.call = Call::kWrite, .error = error, .at = from, .times = kEvery, .fd = STDOUT_FILENO};
+}
 
 TEST(RunTest, AFailedWriteStopsTheRunAndSaysHowItEnds) {
   TempDir dir;
@@ -131,15 +73,15 @@ TEST(RunTest, AFailedWriteStopsTheRunAndSaysHowItEnds) {
       {EIO, RunEnding::Exit(1), "write error: Input/output error\n"},
   };
   for (const auto& c : cases) {
-    RunSystem system;
+    FaultInjector system;
     system.executable_path = "/x/sha256sum";
-    system.fail_from = 2;
-    system.stdout_error = c.error;
+    system.Inject(StdoutFails(c.error, 2));
     EXPECT_EQ(RunWith(system, {"sha256sum", operand.c_str()}), c.ending) << c.error;
     EXPECT_EQ(system.stderr_text, c.err);
     // The directory listing, a and b: c is never opened once b's line failed.
-    EXPECT_EQ(system.opens, 3) << c.error;
+    EXPECT_EQ(system.Attempts(Call::kOpen), 3) << c.error;
     EXPECT_EQ(system.stdout_text.substr(64), "  " + dir.Path("a") + "\n");
+    EXPECT_EQ(system.Unclosed(), "") << c.error;
   }
 }
 
@@ -162,10 +104,9 @@ TEST(RunTest, RunningOutOfDescriptorsOrMemoryEndsTheRun) {
       {EACCES, dir.path(), false, ""},
   };
   for (const auto& c : cases) {
-    RunSystem system;
+    FaultInjector system;
     system.executable_path = "/x/sha256sum";
-    system.failing_open = c.failing;
-    system.open_error = c.error;
+    system.Inject({.call = Call::kOpen, .error = c.error, .times = kEvery, .path = c.failing});
     const std::string label = c.failing + " " + std::strerror(c.error);
     EXPECT_EQ(RunWith(system, {"sha256sum", operand.c_str()}), RunEnding::Exit(c.fatal ? 1 : 0))
         << label;
@@ -179,20 +120,21 @@ TEST(RunTest, RunningOutOfDescriptorsOrMemoryEndsTheRun) {
       at = end + 1;
     }
     EXPECT_EQ(printed, c.out_paths) << label;
+    EXPECT_EQ(system.Unclosed(), "") << label;
   }
 }
 
 TEST(RunTest, InstallerStopsLinkingWhenAReportCannotBeWritten) {
   TempDir dir;
   dir.MakeDir("bin");
-  RunSystem system;
+  FaultInjector system;
   system.executable_path = dir.Path("sumbox");
-  system.link_error = EEXIST;
-  system.fail_from = 3;
-  system.stdout_error = ENOSPC;
+  system.Inject({.call = Call::kLinkat, .error = EEXIST, .times = kEvery});
+  system.Inject(StdoutFails(ENOSPC, 3));
   const std::string bin = dir.Path("bin");
   EXPECT_EQ(RunWith(system, {"sumbox", "-install", bin.c_str()}), RunEnding::Exit(1));
-  EXPECT_EQ(system.links, 3);
+  EXPECT_EQ(system.Attempts(Call::kLinkat), 3);
+  EXPECT_EQ(system.Unclosed(), "");
   EXPECT_EQ(system.stderr_text, "write error: No space left on device\n");
 }
 
@@ -216,34 +158,29 @@ TEST(RunTest, InstallerThatCanMakeNoAttemptSaysWhyAndFails) {
       {dir.Path("sumbox"), true, "bin", "the current directory is unknown", 0, dir.path(), false},
   };
   for (const auto& c : cases) {
-    RunSystem system;
+    FaultInjector system;
     if (!c.pwd.empty()) system.environment["PWD"] = c.pwd;
-    system.executable_known = c.executable.has_value();
-    if (c.executable) system.executable_path = *c.executable;
-    system.dot_examinable = c.dot_examinable;
-    system.cwd_known = c.cwd_known;
+    if (c.executable) {
+      system.executable_path = *c.executable;
+    } else {
+      system.Inject({.call = Call::kReadlink, .error = ENOENT, .times = kEvery});
+    }
+    if (!c.dot_examinable) {
+      system.Inject({.call = Call::kStat, .error = EACCES, .times = kEvery, .path = "."});
+    }
+    if (!c.cwd_known) system.Inject({.call = Call::kGetcwd, .error = EACCES, .times = kEvery});
     EXPECT_EQ(RunWith(system, {"sumbox", "-install", c.arg.c_str()}), RunEnding::Exit(1)) << c.arg;
     EXPECT_EQ(system.stderr_text,
               "cannot make the command links in " + c.arg + ": " + c.reason + "\n");
     EXPECT_EQ(system.stdout_text, "");
-    EXPECT_EQ(system.links, 0);
-    EXPECT_EQ(system.cwd_queries, c.cwd_queries) << c.arg;
+    EXPECT_EQ(system.Attempts(Call::kLinkat), 0);
+    EXPECT_EQ(system.Attempts(Call::kGetcwd), c.cwd_queries) << c.arg;
+    EXPECT_EQ(system.Unclosed(), "") << c.arg;
   }
 }
 
 // Memory running out wherever the run is: an allocation that fails, or a
 // string asked to grow past its largest size, as a 32-bit build can.
-class ThrowingSystem : public FakeSystem {
- public:
-  std::function<void()> on_open;
-
- protected:
-  int RawOpen(const char* path, int flags) override {
-    on_open();
-    return FakeSystem::RawOpen(path, flags);
-  }
-};
-
 TEST(RunTest, RunningOutOfMemoryEndsTheRunAsOutOfMemory) {
   TempDir dir;
   dir.WriteFile("a", "a");
@@ -256,9 +193,9 @@ TEST(RunTest, RunningOutOfMemoryEndsTheRunAsOutOfMemory) {
       {"length_error", [] { throw std::length_error("basic_string::_M_create"); }},
   };
   for (const auto& c : cases) {
-    ThrowingSystem system;
+    FaultInjector system;
     system.executable_path = "/x/sha256sum";
-    system.on_open = c.thrower;
+    system.Inject({.call = Call::kOpen, .before = c.thrower});
     EXPECT_EQ(RunWith(system, {"sha256sum", operand.c_str()}), RunEnding::Exit(1)) << c.label;
     EXPECT_EQ(system.stderr_text, "out of memory\n") << c.label;
     EXPECT_EQ(system.stdout_text, "") << c.label;
@@ -266,72 +203,35 @@ TEST(RunTest, RunningOutOfMemoryEndsTheRunAsOutOfMemory) {
 }
 
 TEST(RunTest, BannerStopsAtTheFirstLineThatCannotBeWritten) {
-  RunSystem system;
-  system.fail_from = 1;
-  system.stdout_error = EPIPE;
+  FaultInjector system;
+  system.Inject(StdoutFails(EPIPE, 1));
   EXPECT_EQ(RunWith(system, {"md5sum", "-author"}), RunEnding::Sigpipe());
-  EXPECT_EQ(system.stdout_writes, 1);
+  EXPECT_EQ(system.Attempts(Call::kWrite), 1);
 }
 
-// Fails the one attempt of a fault case's call on its target, which it finds
-// by the path each descriptor and directory stream was opened by.
-class FaultySystem : public FakeSystem {
- public:
-  FaultySystem(const faults::Case& fault, std::string target)
-      : fault_(fault), target_(std::move(target)) {}
-
-  int attempts() const { return attempts_; }
-
- protected:
-  int RawOpen(const char* path, int flags) override {
-    const int fd = RealSystem::RawOpen(path, flags);
-    if (fd >= 0) opened_[fd] = Resolved(path);
-    return fd;
-  }
-  DIR* RawOpenDirectory(int fd) override {
-    if (Fails(faults::Call::kOpenDirectory, opened_[fd])) return nullptr;
-    DIR* dir = RealSystem::RawOpenDirectory(fd);
-    if (dir != nullptr) streams_[dir] = opened_[fd];
-    return dir;
-  }
-  dirent* RawReadDirectory(DIR* dir) override {
-    return Fails(faults::Call::kReadDirectory, streams_[dir]) ? nullptr
-                                                              : RealSystem::RawReadDirectory(dir);
-  }
-  int RawFstat(int fd, struct stat* st) override {
-    return Fails(faults::Call::kFstat, opened_[fd]) ? -1 : RealSystem::RawFstat(fd, st);
-  }
-  int RawLstat(const char* path, struct stat* st) override {
-    return Fails(faults::Call::kLstat, Resolved(path)) ? -1 : RealSystem::RawLstat(path, st);
-  }
-  ssize_t RawRead(int fd, void* buf, std::size_t count) override {
-    const auto opened = opened_.find(fd);
-    if (opened != opened_.end() && Fails(faults::Call::kRead, opened->second)) return -1;
-    return RealSystem::RawRead(fd, buf, count);
-  }
-  ssize_t RawWrite(int fd, const void* buf, std::size_t count) override {
-    if (fd == STDOUT_FILENO && Fails(faults::Call::kWrite, target_)) return -1;
-    return FakeSystem::RawWrite(fd, buf, count);
-  }
-
- private:
-  static std::string Resolved(const char* path) {
-    std::error_code error;
-    return std::filesystem::weakly_canonical(path, error).string();
-  }
-  bool Fails(faults::Call call, const std::string& path) {
-    const int at = fault_.in_process_at != 0 ? fault_.in_process_at : fault_.at;
-    if (call != fault_.call || path != target_ || ++attempts_ != at) return false;
-    errno = fault_.error;
-    return true;
-  }
-
-  const faults::Case& fault_;
-  std::string target_;
-  int attempts_ = 0;  // of the faulty call on its target
-  std::map<int, std::string> opened_;
-  std::map<DIR*, std::string> streams_;
-};
+// The fault a case of the shared table injects, aimed at `target`.
+Fault FaultOf(const faults::Case& c, const std::string& target) {
+  const auto call = [&] {
+    switch (c.call) {
+      case faults::Call::kReadDirectory:
+        return Call::kReadDirectory;
+      case faults::Call::kOpenDirectory:
+        return Call::kOpenDirectory;
+      case faults::Call::kFstat:
+        return Call::kFstat;
+      case faults::Call::kLstat:
+        return Call::kLstat;
+      case faults::Call::kRead:
+        return Call::kRead;
+      case faults::Call::kWrite:
+        return Call::kWrite;
+    }
+    return Call::kOpen;
+  }();
+  const int at = c.in_process_at != 0 ? c.in_process_at : c.at;
+  if (call == Call::kWrite) return {.call = call, .error = c.error, .at = at, .fd = STDOUT_FILENO};
+  return {.call = call, .error = c.error, .at = at, .path = target};
+}
 
 // Each case of the table shared with the runs under strace
 // (system_call_faults.h), in-process.
@@ -339,7 +239,9 @@ TEST(RunModeTest, EachSystemCallFaultOfTheSharedTable) {
   const faults::Fixture fixture;
   const std::string root = std::filesystem::canonical(fixture.dir().path()).string();
   for (const faults::Case& c : faults::Cases(fixture.dir().path())) {
-    FaultySystem system(c, c.target.empty() ? root : root + "/" + c.target);
+    FaultInjector system;
+    const FaultId fault =
+        system.Inject(FaultOf(c, c.target.empty() ? root : root + "/" + c.target));
     ParsedOptions options;
     options.operands = {"sha256sum"};  // the test binary's own name is no command name
     for (const std::string& operand : c.operands) {
@@ -349,11 +251,12 @@ TEST(RunModeTest, EachSystemCallFaultOfTheSharedTable) {
     Output out(system);
     const Status status = RunMode(system, out, options);
 
-    const int at = c.in_process_at != 0 ? c.in_process_at : c.at;
-    EXPECT_GE(system.attempts(), at) << c.label << ": the fault was not reached";
+    EXPECT_EQ(system.Injected(fault), 1) << c.label << ": the fault was not reached";
     EXPECT_TRUE(system.stdout_text == fixture.Lines(c.printed)) << c.label;
     EXPECT_EQ(status.message(), c.message) << c.label;
     EXPECT_EQ(status.ending(), RunEnding::Exit(c.message.empty() ? 0 : 1)) << c.label;
+    // Whatever the fault, nothing is left open.
+    EXPECT_EQ(system.Unclosed(), "") << c.label;
   }
 }
 

@@ -1,31 +1,145 @@
 // What the System interface itself promises its callers, whatever the calls
-// beneath it do.
+// beneath it do: a result is a value or a failure with an error number, and a
+// descriptor left
+// non-blocking is waited on, once for each time it would block, through
+// interruptions, with a writer's error left to the write.
 #include "system/system.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <string>
+#include <vector>
 
-#include "fake_system.h"
+#include "fault_injector.h"
+#include "temp_dir.h"
 
 namespace sumbox::test {
 namespace {
 
-TEST(SystemTest, AFailureThatSetsNoErrorNumberStillCarriesOne) {
-  class ForgetsErrno : public FakeSystem {
-    int RawOpen(const char*, int) override {
-      errno = 0;
-      return -1;
+// A result in the wrong state would hand on what is not there: the value of
+// a call that failed, or a failure that says no error.  Each stops the
+// program.
+TEST(CallResultDeathTest, EachAccessInTheWrongStateStopsTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_DEATH({ (void)CallResult<int>(CallError{EIO}).value(); }, "");
+  EXPECT_DEATH({ (void)CallResult<struct stat>(CallError{ENOENT}).value(); }, "");
+  EXPECT_DEATH({ CallResult<int> failed = CallError{0}; }, "");
+  EXPECT_DEATH({ CallResult<void> failed = CallError{0}; }, "");
+}
+
+// The calls in `system`'s log, by name, each failed one with its error.
+std::vector<std::string> Calls(const FaultRecord& system) {
+  std::vector<std::string> calls;
+  for (const Attempt& attempt : system.log()) {
+    std::string call(CallName(attempt.call));
+    if (attempt.error != 0) {
+      call += ' ';
+      call += std::to_string(attempt.error);
     }
-    int RawStat(const char*, struct stat*) override {
-      errno = 0;
-      return -1;
-    }
-  } system;
-  EXPECT_EQ(system.Open("x", O_RDONLY).error, EIO);
-  EXPECT_EQ(system.Stat("x").error, EIO);
+    calls.push_back(call);
+  }
+  return calls;
+}
+
+// Reads "abc" from a pipe, or writes it to standard output, through
+// `system`: the read or write the test makes.
+struct Transfer {
+  bool reads;
+  std::string Name() const { return reads ? "read" : "write"; }
+  Call call() const { return reads ? Call::kRead : Call::kWrite; }
+  CallResult<std::size_t> Make(FaultInjector& system, std::string* data) const {
+    if (!reads) return system.Write(STDOUT_FILENO, "abc", 3);
+    const Descriptor in = PipeHolding("abc");
+    char buf[8];
+    const CallResult<std::size_t> read = system.Read(in.get(), buf, sizeof buf);
+    if (read.ok()) data->assign(buf, read.value());
+    return read;
+  }
+};
+constexpr Transfer kTransfers[] = {{true}, {false}};
+
+// A descriptor that would block is waited on once before the next attempt,
+// never tried again at once.
+TEST(SystemTest, EachAttemptThatWouldBlockIsWaitedForOnceBeforeTheNext) {
+  for (const Transfer& t : kTransfers) {
+    FaultInjector system;
+    system.Inject({.call = t.call(), .error = EAGAIN, .times = 3});
+    std::string data;
+    const CallResult<std::size_t> done = t.Make(system, &data);
+    EXPECT_TRUE(done.ok()) << t.Name();
+    EXPECT_EQ(done.value(), 3u) << t.Name();
+    EXPECT_EQ(t.reads ? data : system.stdout_text, "abc") << t.Name();
+    const std::string blocked = t.Name() + " " + std::to_string(EAGAIN);
+    EXPECT_EQ(Calls(system), (std::vector<std::string>{blocked, "poll", blocked, "poll", blocked,
+                                                       "poll", t.Name()}));
+  }
+}
+
+// An interrupted wait is waited again: the data still comes.
+TEST(SystemTest, AnInterruptedWaitIsMadeAgain) {
+  for (const Transfer& t : kTransfers) {
+    FaultInjector system;
+    system.Inject({.call = t.call(), .error = EAGAIN});
+    const FaultId poll = system.Inject({.call = Call::kPoll, .error = EINTR, .times = 2});
+    std::string data;
+    const CallResult<std::size_t> done = t.Make(system, &data);
+    EXPECT_TRUE(done.ok()) << t.Name() << ": " << done.error();
+    EXPECT_EQ(done.value(), 3u) << t.Name();
+    EXPECT_EQ(t.reads ? data : system.stdout_text, "abc") << t.Name();
+    EXPECT_TRUE(MadeAgain(system, poll, 2)) << t.Name();
+    EXPECT_EQ(system.Attempts(t.call()), 2) << t.Name();
+  }
+}
+
+// What a wait that reports an error leads to.  A reader's error, or a
+// descriptor that is no longer one, would only fail the read again: the read
+// fails as it did.  A writer's error means the reader has gone, which only
+// the write itself reports as such (EPIPE).
+TEST(SystemTest, AReadersErrorEndsTheWaitAndAWritersIsLeftToTheWrite) {
+  const struct {
+    bool reads;
+    short revents;
+    int then;   // what the next attempt, if made, fails with
+    int error;  // what the call gives
+    int attempts;
+  } cases[] = {
+      {true, POLLERR, EIO, EAGAIN, 1},
+      {true, POLLNVAL, EBADF, EAGAIN, 1},
+      {false, POLLERR, EPIPE, EPIPE, 2},
+      {false, POLLNVAL, EBADF, EBADF, 2},
+  };
+  for (const auto& c : cases) {
+    const Transfer t{c.reads};
+    FaultInjector system;
+    system.Inject({.call = t.call(), .error = EAGAIN});
+    system.Inject({.call = Call::kPoll, .revents = c.revents});
+    system.Inject({.call = t.call(), .error = c.then, .at = 2});
+    std::string data;
+    const CallResult<std::size_t> done = t.Make(system, &data);
+    const std::string label = t.Name() + " " + std::to_string(c.revents);
+    EXPECT_EQ(done.error(), c.error) << label;
+    EXPECT_EQ(system.Attempts(t.call()), c.attempts) << label;
+    EXPECT_EQ(system.Attempts(Call::kPoll), 1) << label;
+    EXPECT_EQ(data + system.stdout_text, "") << label;
+  }
+}
+
+// Waiting that cannot be done is no wait: the call fails as it would have.
+TEST(SystemTest, AWaitThatFailsEndsTheCallWithItsOwnError) {
+  for (const Transfer& t : kTransfers) {
+    FaultInjector system;
+    system.Inject({.call = t.call(), .error = EAGAIN});
+    system.Inject({.call = Call::kPoll, .error = ENOMEM});
+    std::string data;
+    EXPECT_EQ(t.Make(system, &data).error(), EAGAIN) << t.Name();
+    EXPECT_EQ(system.Attempts(t.call()), 1) << t.Name();
+    EXPECT_EQ(system.Attempts(Call::kPoll), 1) << t.Name();
+  }
 }
 
 }  // namespace

@@ -70,6 +70,40 @@ void WriteWholeFile(const std::string& path, const std::string& content) {
   }
 }
 
+Descriptor::~Descriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+Descriptor PipeHolding(std::string_view content) {
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC) != 0) throw std::system_error(errno, std::generic_category(), "pipe");
+  Descriptor reader(fds[0]);
+  const Descriptor writer(fds[1]);
+  // Non-blocking, so that content too large for the pipe fails here rather
+  // than blocking the test for ever.
+  if (::fcntl(writer.get(), F_SETFL, O_NONBLOCK) != 0 ||
+      ::write(writer.get(), content.data(), content.size()) !=
+          static_cast<ssize_t>(content.size())) {
+    throw std::system_error(errno, std::generic_category(), "filling a pipe");
+  }
+  return reader;
+}
+
+Descriptor OpenForReading(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), "open " + path);
+  return Descriptor(fd);
+}
+
 std::string PatternedBytes(std::size_t size, unsigned seed) {
   std::string bytes(size, '\0');
   for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<char>(i * seed % 251);

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace sumbox::test {
 
@@ -39,6 +40,29 @@ std::string ReadFile(const std::string& path);
 // Creates or truncates the file at `path` and writes `content` to it in one
 // write; throws when that fails.
 void WriteWholeFile(const std::string& path, const std::string& content);
+
+// A descriptor the test owns, closed with it.
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor();
+  Descriptor(Descriptor&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  Descriptor& operator=(Descriptor&& other) noexcept;
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// The reading end of a pipe that holds all of `content` and whose writer has
+// gone; throws when `content` does not fit in a pipe.
+Descriptor PipeHolding(std::string_view content);
+
+// `path` opened for reading; throws when it cannot be.
+Descriptor OpenForReading(const std::string& path);
 
 // `size` bytes of every value but a few, in a pattern that `seed` varies.
 std::string PatternedBytes(std::size_t size, unsigned seed = 7);

@@ -3,6 +3,7 @@
 #ifndef SUMBOX_TESTS_TEST_VALUES_H_
 #define SUMBOX_TESTS_TEST_VALUES_H_
 
+#include <cstddef>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,11 @@
 #include "trimming/white_space.h"
 
 namespace sumbox::test {
+
+// How many bytes each read of a file asks for, as the manual states: written
+// here, not taken from the program's constant, so that a change of the
+// program's shows.
+inline constexpr std::size_t kFileReadBytes = 8192;
 
 // The value, or "failed: <message>" in its place, so that a failure shows in
 // the assertion that compares it.
