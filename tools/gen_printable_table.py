@@ -15,6 +15,9 @@ locale.
   python3 tools/gen_printable_table.py --check    writes nothing; prints how
       the checked-in file differs from what it would write, and exits 1 when
       it does (a CTest test runs this, so that a hand edit fails)
+
+What no standard tool does: turn Unicode's general categories into the
+C++ table of ranges the program compiles in.
 """
 
 import difflib
