@@ -4,7 +4,9 @@
 #include <linux/close_range.h>
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -74,7 +78,7 @@ struct ChildFailure {
   int step;
   int error;
 };
-constexpr const char* kSteps[] = {"dup2", "chdir", "ptrace", "execve"};
+constexpr const char* kSteps[] = {"dup2", "chdir", "ptrace", "execve", "setrlimit"};
 
 // Everything the child needs, made before fork: after it, the child may run
 // only async-signal-safe calls.
@@ -84,6 +88,7 @@ struct Prepared {
   struct sigaction sigpipe_action {};
   sigset_t mask{};
   int descriptor_limit = 0;  // one past the highest descriptor there can be
+  std::vector<std::pair<int, struct rlimit>> limits;
 };
 
 void Prepare(const Invocation& command, Prepared* p) {
@@ -112,6 +117,13 @@ void Prepare(const Invocation& command, Prepared* p) {
   sigemptyset(&p->sigpipe_action.sa_mask);
   sigemptyset(&p->mask);
   if (command.sigpipe == Sigpipe::kBlocked) sigaddset(&p->mask, SIGPIPE);
+
+  for (const Limit& limit : command.limits) {
+    struct rlimit now {};
+    if (::getrlimit(limit.resource, &now) != 0) Fail("getrlimit");
+    now.rlim_cur = limit.value;
+    p->limits.emplace_back(limit.resource, now);
+  }
 }
 
 // The descriptor for standard output or error (`fd` 1 or 2).
@@ -123,6 +135,8 @@ Fd SinkDescriptor(const Sink& sink, int fd, const TempDir& io, const Fd& unread_
       return OpenAboveStandard(sink.path, O_WRONLY | O_CREAT | O_TRUNC, "open");
     case Sink::Kind::kUnreadPipe:
       return AboveStandard(unread_pipe.get(), "dup");
+    case Sink::Kind::kDescriptor:
+      return AboveStandard(sink.fd, "dup");
   }
   throw std::logic_error("unknown sink");
 }
@@ -151,6 +165,9 @@ Fd SinkDescriptor(const Sink& sink, int fd, const TempDir& io, const Fd& unread_
     if (::fchdir(command.cwd_fd) != 0) ReportAndExit(error_pipe, 1);
   } else if (!command.cwd.empty() && ::chdir(command.cwd.c_str()) != 0) {
     ReportAndExit(error_pipe, 1);
+  }
+  for (const auto& [resource, limit] : p.limits) {
+    if (::setrlimit(resource, &limit) != 0) ReportAndExit(error_pipe, 4);
   }
   if (command.traced && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
     ReportAndExit(error_pipe, 2);
@@ -214,8 +231,8 @@ bool Process::WaitForStop() {
   return stopped;
 }
 
-bool Process::Await(const std::function<bool()>& reached) const {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+bool Process::Await(const std::function<bool()>& reached, std::chrono::milliseconds within) const {
+  const auto limit = std::chrono::steady_clock::now() + within;
   for (;;) {
     if (reached()) return true;
     siginfo_t info{};
@@ -290,6 +307,42 @@ Process Start(const Invocation& command) {
 }
 
 Result Execute(const Invocation& command) { return Start(command).Wait(); }
+
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // "pid (command) state ppid ...": the command may hold anything but the
+    // last ")".
+    const std::string stat = ReadFile(entry.path() / "stat");
+    const std::size_t end = stat.rfind(')');
+    if (end == std::string::npos) continue;
+    char state = 0;
+    pid_t parent = 0;
+    if (std::istringstream(stat.substr(end + 1)) >> state >> parent && parent == pid) {
+      children.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+  }
+  return children;
+}
+
+bool WaitsInPoll(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  long call = -1;
+  std::istringstream(ReadFile(proc + "/syscall")) >> call;
+  const long polls[] = {
+#ifdef SYS_poll
+      SYS_poll,
+#endif
+#ifdef SYS_ppoll_time64
+      SYS_ppoll_time64,
+#endif
+      SYS_ppoll};
+  return std::find(std::begin(polls), std::end(polls), call) != std::end(polls) ||
+         ReadFile(proc + "/wchan").find("poll") != std::string::npos;
+}
 
 namespace {
 
