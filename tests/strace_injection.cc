@@ -1,13 +1,50 @@
 #include "strace_injection.h"
 
+#include <elf.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <fstream>
+#include <utility>
 
 namespace sumbox::test {
+namespace {
+
+// Why the binary does not run as itself here, or "": stopped at its first
+// instruction, the process's executable is the binary itself, not an
+// emulator that the system starts for it (binfmt_misc).
+std::string WhyNotNative() {
+  Invocation probe;
+  probe.program = BinaryPath();
+  probe.argv = {"sumbox", "-author"};
+  probe.stdin_path = "/dev/null";
+  probe.traced = true;
+  try {
+    Process process = Start(probe);
+    if (!process.WaitForStop()) return "the binary ended before its first instruction";
+    const std::string exe = "/proc/" + std::to_string(process.pid()) + "/exe";
+    struct stat running {};
+    struct stat binary {};
+    if (::stat(exe.c_str(), &running) != 0 || ::stat(BinaryPath().c_str(), &binary) != 0) {
+      return "no " + exe + " to tell the binary from an emulator running it";
+    }
+    if (running.st_dev == binary.st_dev && running.st_ino == binary.st_ino) return "";
+    char target[4096] = {};
+    (void)!::readlink(exe.c_str(), target, sizeof target - 1);
+    return std::string("an emulator (") + target +
+           ") runs the binary here: strace would see the emulator's system calls, not the "
+           "program's";
+  } catch (const std::exception& error) {
+    return std::string("the binary cannot be traced from this test (") + error.what() +
+           "), as when an emulator runs the test itself";
+  }
+}
+
+}  // namespace
 
 std::string FindStrace() {
   const char* path = std::getenv("PATH");
@@ -25,13 +62,28 @@ int ElfMachine(const std::string& path) {
   unsigned char header[20] = {};
   std::ifstream in(path, std::ios::binary);
   in.read(reinterpret_cast<char*>(header), sizeof header);
-  if (in.gcount() != sizeof header || std::memcmp(header,
-                                                  "\x7f"
-                                                  "ELF",
-                                                  4) != 0)
-    return -1;
-  const bool little_endian = header[5] == 1;
+  if (in.gcount() != sizeof header || std::memcmp(header, ELFMAG, SELFMAG) != 0) return -1;
+  const bool little_endian = header[EI_DATA] == ELFDATA2LSB;
   return little_endian ? header[18] | header[19] << 8 : header[18] << 8 | header[19];
+}
+
+const SystemCallNames& BinaryCallNames() {
+  // read, write and getdents64 are the same everywhere; poll and readlink
+  // are missing from the machines of the generic system-call table, such
+  // as arm64 and riscv64, whose C library makes ppoll and readlinkat.
+  static const SystemCallNames kX8664 = {"newfstatat", "getdents64", "read",
+                                         "write",      "poll",       "readlink"};
+  static const SystemCallNames kI386 = {"statx", "getdents64", "read", "write", "poll", "readlink"};
+  static const SystemCallNames kGeneric = {"newfstatat", "getdents64", "read",
+                                           "write",      "ppoll",      "readlinkat"};
+  switch (ElfMachine(BinaryPath())) {
+    case EM_X86_64:
+      return kX8664;
+    case EM_386:
+      return kI386;
+    default:
+      return kGeneric;
+  }
 }
 
 Invocation UnderStrace(const std::string& strace, Invocation command,
@@ -48,19 +100,50 @@ Invocation UnderStrace(const std::string& strace, Invocation command,
   return command;
 }
 
-std::string WhyNotInjectable(const std::string& strace, const Invocation& probe,
-                             const std::string& inject, const std::string& never) {
-  if (ElfMachine(BinaryPath()) != ElfMachine(strace)) {
-    return "the binary is for another machine than strace: its system calls are not the ones "
-           "named here, and under an emulator strace would see the emulator's own";
-  }
-  // Nothing is injected, but strace must accept the injection and be able
-  // to trace.
-  const Result r = Execute(UnderStrace(strace, probe, {"-P", never, "-e", "inject=" + inject}));
+pid_t TracedProgram(const Process& strace) {
+  // strace forks children of its own to probe the system's ptrace first:
+  // the program is the one that left strace's executable for another.
+  const auto exe = [](pid_t pid) {
+    struct stat st {};
+    const std::string path = "/proc/" + std::to_string(pid) + "/exe";
+    return ::stat(path.c_str(), &st) == 0 ? std::make_pair(st.st_dev, st.st_ino)
+                                          : std::make_pair(dev_t{0}, ino_t{0});
+  };
+  const auto tracer = exe(strace.pid());
+  pid_t program = -1;
+  strace.Await([&] {
+    for (const pid_t child : ChildrenOf(strace.pid())) {
+      const auto executable = exe(child);
+      if (executable.second != 0 && executable != tracer) program = child;
+    }
+    return program > 0;
+  });
+  return program;
+}
+
+namespace {
+
+// Why `probe` does not run as itself under strace with `options`, or "".
+std::string WhyNotUnderStrace(const std::string& strace, const Invocation& probe,
+                              const std::vector<std::string>& options) {
+  if (std::string why = WhyNotNative(); !why.empty()) return why;
+  const Result r = Execute(UnderStrace(strace, probe, options));
   if (r.err.starts_with("strace:") || r.err.starts_with(strace + ":")) {
     return "strace cannot trace the binary here: " + r.err;
   }
   return "";
+}
+
+}  // namespace
+
+std::string WhyNotTraceable(const std::string& strace, const Invocation& probe) {
+  return WhyNotUnderStrace(strace, probe, {});
+}
+
+std::string WhyNotInjectable(const std::string& strace, const Invocation& probe,
+                             const std::string& inject, const std::string& never) {
+  // Nothing is injected, but strace must accept the injection.
+  return WhyNotUnderStrace(strace, probe, {"-P", never, "-e", "inject=" + inject});
 }
 
 }  // namespace sumbox::test
