@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -33,6 +35,8 @@ constexpr bool kAddressSanitizer = false;
 constexpr bool kAddressSanitizer = false;
 #endif
 
+constexpr char kUnshare[] = "/usr/bin/unshare";
+
 class LimitsTest : public BinaryTest {
  protected:
   // `command` started by the shell after `setup`, such as a ulimit.
@@ -43,7 +47,30 @@ class LimitsTest : public BinaryTest {
     command.program = "/bin/sh";
     return command;
   }
+
+  // `command` in a mount namespace of its own, with an empty /proc that the
+  // shell commands `fill` then fill: nothing outside it changes.  A missing
+  // mount program (96) is told from a mount refused (97).
+  static Invocation WithOwnProc(const Invocation& command, const std::string& fill = "") {
+    std::string setup = "command -v mount >/dev/null || exit 96; ";
+    setup += "mount -t tmpfs sumbox-test /proc || exit 97";
+    if (!fill.empty()) setup += "; " + fill;
+    Invocation own = AfterShell(command, setup);
+    own.argv.insert(own.argv.begin(), {kUnshare, "--mount", "--propagation", "private"});
+    own.program = kUnshare;
+    return own;
+  }
 };
+
+// Ends a test whose run of WithOwnProc gave `r`, when it got no /proc of
+// its own.
+#define SUMBOX_SKIP_WITHOUT_OWN_PROC(r)                                               \
+  do {                                                                                \
+    if ((r).exit_code == 96) SUMBOX_SKIP_FOR_MISSING_TOOL("no mount");                \
+    if ((r).exit_code == 97 || (r).err.starts_with("unshare: ")) {                    \
+      GTEST_SKIP() << "no mount namespace with a /proc of its own here: " << (r).err; \
+    }                                                                                 \
+  } while (false)
 
 TEST_F(LimitsTest, RunningOutOfDescriptorsEndsTheRunWithAMessage) {
   // The sanitizer runtime's own checks misfire without a descriptor to spare.
@@ -226,23 +253,34 @@ TEST_F(LimitsTest, ExecutablePathTooLongForTheSystemFallsBackToArgvZero) {
 
 TEST_F(LimitsTest, WithoutProcTheCommandNameComesFromArgvZero) {
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer runtime cannot work without /proc";
+  if (!fs::exists(kUnshare)) SUMBOX_SKIP_FOR_MISSING_TOOL("no unshare");
   dir_.WriteFile("a.txt", "abc");
-  Invocation command = As("sha1sum", {"a.txt"});
-  // A mount namespace of its own, with an empty /proc: nothing outside it
-  // changes.  A missing mount program (96) is told from a mount refused (97).
-  command = AfterShell(command,
-                       "command -v mount >/dev/null || exit 96; "
-                       "mount -t tmpfs sumbox-test /proc || exit 97");
-  command.argv.insert(command.argv.begin(), {"unshare", "--mount", "--propagation", "private"});
-  command.program = "/usr/bin/unshare";
-  if (!fs::exists(command.program)) SUMBOX_SKIP_FOR_MISSING_TOOL("no unshare");
-  const Result r = Execute(command);
-  if (r.exit_code == 96) SUMBOX_SKIP_FOR_MISSING_TOOL("no mount");
-  if (r.exit_code == 97 || (r.exit_code == 1 && r.out.empty() && !r.err.empty()))
-    GTEST_SKIP() << "no mount namespace with an empty /proc here: " << r.err;
+  const Result r = Execute(WithOwnProc(As("sha1sum", {"a.txt"})));
+  SUMBOX_SKIP_WITHOUT_OWN_PROC(r);
   EXPECT_EQ(r.out, expected::Line(expected::For("sha1sum").abc, "a.txt"));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
+}
+
+// A /proc whose self/exe names "other (deleted)", with a file "other" there:
+// the executable's path, from /proc, names "other", and /proc/self/exe
+// cannot be opened.  Where the path comes from /proc, it is not linked by
+// path: no link is made, and the run says why.
+TEST_F(LimitsTest, InstallerWithoutTheRunningProgramInProcMakesNoLink) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer runtime cannot work without /proc";
+  if (!fs::exists(kUnshare)) SUMBOX_SKIP_FOR_MISSING_TOOL("no unshare");
+  dir_.WriteFile("other", "not the program");
+  dir_.MakeDir("bin");
+  const std::string bin = dir_.Path("bin");
+  const Result r = Execute(WithOwnProc(
+      As("sumbox", {"-install", bin}),
+      "mkdir /proc/self && ln -s '" + dir_.Path("other") + " (deleted)' /proc/self/exe"));
+  SUMBOX_SKIP_WITHOUT_OWN_PROC(r);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "cannot make the command links in " + bin + ": " + std::strerror(ENOENT) + "\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(fs::is_empty(bin));
+  EXPECT_EQ(fs::hard_link_count(dir_.Path("other")), 1u);
 }
 
 // The real binary under a 1 MiB stack: deep operands must not exhaust it.
