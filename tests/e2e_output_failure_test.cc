@@ -6,11 +6,11 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -130,20 +130,12 @@ TEST_F(OutputFailureTest, ReaderLeavingAFullNonBlockingPipeEndsTheRunBySigpipe) 
   EXPECT_EQ(r.err, "");
 }
 
-// The count of `call`'s lines in `trace` whose result, the text after
-// " = ", `counted` accepts.
-int Count(const std::string& trace, const std::string& call,
+// The count of `call`'s calls in `trace` whose result `counted` accepts.
+int Count(const std::vector<TracedCall>& trace, const std::string& call,
           const std::function<bool(const std::string& result)>& counted) {
-  std::istringstream lines(trace);
-  int count = 0;
-  for (std::string line; std::getline(lines, line);) {
-    const std::size_t equals = line.rfind(") = ");
-    if (line.find(" " + call + "(") != std::string::npos && equals != std::string::npos &&
-        counted(line.substr(equals + 4))) {
-      ++count;
-    }
-  }
-  return count;
+  return static_cast<int>(std::count_if(trace.begin(), trace.end(), [&](const TracedCall& traced) {
+    return traced.name == call && counted(traced.result);
+  }));
 }
 
 // The pipe is full at the start, and its reader takes the first piece once
@@ -185,7 +177,7 @@ TEST_F(OutputFailureTest, FullNonBlockingStandardOutputIsWaitedForNotPolledByWri
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(got == want) << got.size() << " bytes, want " << want.size();
 
-  const std::string traced = ReadFile(trace);
+  const std::vector<TracedCall> traced = TracedCalls(trace);
   const int written = Count(traced, names.write,
                             [](const std::string& result) { return !result.starts_with("-"); });
   const int refused = Count(traced, names.write, [](const std::string& result) {

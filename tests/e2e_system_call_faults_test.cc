@@ -179,13 +179,10 @@ TEST_F(SystemCallFaultsTest, AnInterruptedQueryOfTheExecutablePathIsMadeAgain) {
   std::vector<std::string> options = aim;
   options.insert(options.end(), {"-e", "trace=" + readlink});
   ASSERT_EQ(Execute(UnderStrace(strace_, command, options, trace_path_)).exit_code, 0);
-  const std::string clean = ReadFile(trace_path_);
-  int queries = 0;
-  for (std::size_t at = clean.find(readlink + "("); at != std::string::npos;
-       at = clean.find(readlink + "(", at + 1)) {
-    ++queries;
-  }
-  ASSERT_GE(queries, 1) << "no " << readlink << " of /proc/self/exe:\n" << clean;
+  const std::vector<TracedCall> clean = TracedCalls(trace_path_);
+  const int queries = static_cast<int>(std::count_if(
+      clean.begin(), clean.end(), [&](const TracedCall& call) { return call.name == readlink; }));
+  ASSERT_GE(queries, 1) << "no " << readlink << " of /proc/self/exe:\n" << ReadFile(trace_path_);
 
   for (int at = 1; at <= queries; ++at) {
     options = aim;

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <utility>
 
 namespace sumbox::test {
@@ -98,6 +100,19 @@ Invocation UnderStrace(const std::string& strace, Invocation command,
   // which a traced process cannot.
   command.env.emplace_back("ASAN_OPTIONS", "detect_leaks=0");
   return command;
+}
+
+std::vector<TracedCall> TracedCalls(const std::string& path) {
+  // The result follows the last ")" that spaces and "= " follow: strace
+  // pads it to a column, and the arguments may hold anything.
+  static const std::regex kCall(R"(^\d+ +(\w+)\((.*)\) += (.*)$)");
+  std::istringstream lines(ReadFile(path));
+  std::vector<TracedCall> calls;
+  for (std::string line; std::getline(lines, line);) {
+    std::smatch match;
+    if (std::regex_match(line, match, kCall)) calls.push_back({match[1], match[2], match[3]});
+  }
+  return calls;
 }
 
 pid_t TracedProgram(const Process& strace) {

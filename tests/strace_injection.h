@@ -39,6 +39,13 @@ Invocation UnderStrace(const std::string& strace, Invocation command,
                        const std::vector<std::string>& options,
                        const std::string& trace = "/dev/null");
 
+// One finished call of a trace: "PID NAME(ARGUMENTS) = RESULT".
+struct TracedCall {
+  std::string name, arguments, result;
+};
+// The finished calls of the trace file `path`, in order.
+std::vector<TracedCall> TracedCalls(const std::string& path);
+
 // The program that `strace`, a run of UnderStrace, started: its child, once
 // it has one; -1 when strace ended first.
 pid_t TracedProgram(const Process& strace);
