@@ -4,6 +4,7 @@
 // stands in.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -131,6 +132,42 @@ TEST_F(LimitsTest, MoreDirectoriesAndFilesThanDescriptorsAreAllRead) {
                                 << " lines";
     EXPECT_EQ(r.err, "") << c.operand;
     EXPECT_EQ(r.exit_code, 0) << c.operand;
+  }
+}
+
+// A path passed over gives its descriptor back too: a directory among the
+// matches, and a file whose read fails.  Under a limit of 20 descriptors,
+// more of them than that come before a file that must still be digested.
+TEST_F(LimitsTest, PathsPassedOverGiveTheirDescriptorsBack) {
+  const std::vector<Limit> limit = {{RLIMIT_NOFILE, 20}};
+  dir_.WriteFile("many/file", "abc");
+  for (int i = 10; i < 50; ++i) dir_.MakeDir("many/d" + std::to_string(i));
+  // Each opens as a regular file, and reading it at offset 0 fails with EIO.
+  std::vector<std::string> operands;
+  for (int i = 0; i < 20; ++i) operands.push_back("/proc/" + Repeated("./", i) + "self/mem");
+  const int mem = ::open(operands[0].c_str(), O_RDONLY | O_CLOEXEC);
+  char byte;
+  if (mem < 0 || ::read(mem, &byte, 1) != -1 || errno != EIO) {
+    GTEST_SKIP() << "no " << operands[0] << " that opens and fails to read with EIO";
+  }
+  ::close(mem);
+  operands.emplace_back("file");
+  // Where this fails, something besides sumbox needs descriptors.
+  Invocation control = As("sha256sum", {"file"});
+  control.cwd = dir_.Path("many");
+  control.limits = limit;
+  const Result alone = Execute(control);
+  if (alone.exit_code != 0) GTEST_SKIP() << "cannot run with 20 descriptors: " << alone.err;
+
+  const std::vector<std::string> cases[] = {{"*"}, operands};
+  for (const auto& c : cases) {
+    Invocation command = As("sha256sum", c);
+    command.cwd = dir_.Path("many");
+    command.limits = limit;
+    const Result r = Execute(command);
+    EXPECT_EQ(r.out, expected::Line(expected::For("sha256sum").abc, "file")) << c[0];
+    EXPECT_EQ(r.err, "") << c[0];
+    EXPECT_EQ(r.exit_code, 0) << c[0];
   }
 }
 
