@@ -52,10 +52,7 @@ TEST_F(FileDigestTest, OneLinePerFileNoneForDirectoriesOrMissingFiles) {
 // for the whole piece, to the end and the read that finds it.
 TEST_F(FileDigestTest, EachReadOfAFileAsksForOnePiece) {
   const std::string strace = FindStrace();
-  if (strace.empty()) SUMBOX_SKIP_FOR_MISSING_TOOL("strace is not installed");
-  Invocation probe = As("sha256sum");
-  probe.stdin_data = "abc";
-  if (const std::string why = WhyNotTraceable(strace, probe); !why.empty()) GTEST_SKIP() << why;
+  SUMBOX_SKIP_UNLESS_TRACEABLE(strace);
 
   const std::string content = PatternedBytes(2 * kReadSize + 3616);
   dir_.WriteFile("file", content);

@@ -145,10 +145,7 @@ int Count(const std::vector<TracedCall>& trace, const std::string& call,
 // once makes hundreds of refused writes in each pause.
 TEST_F(OutputFailureTest, FullNonBlockingStandardOutputIsWaitedForNotPolledByWriting) {
   const std::string strace = FindStrace();
-  if (strace.empty()) SUMBOX_SKIP_FOR_MISSING_TOOL("strace is not installed");
-  Invocation probe = As("sha256sum");
-  probe.stdin_data = "abc";
-  if (const std::string why = WhyNotTraceable(strace, probe); !why.empty()) GTEST_SKIP() << why;
+  SUMBOX_SKIP_UNLESS_TRACEABLE(strace);
 
   constexpr int kNames = 1000;  // 72 kB: the pipe fills again and again
   const std::string lines = MakeNames(kNames);

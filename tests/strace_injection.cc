@@ -151,8 +151,11 @@ std::string WhyNotUnderStrace(const std::string& strace, const Invocation& probe
 
 }  // namespace
 
-std::string WhyNotTraceable(const std::string& strace, const Invocation& probe) {
-  return WhyNotUnderStrace(strace, probe, {});
+std::string WhyNotTraceable(const std::string& strace) {
+  Invocation banner;
+  banner.program = BinaryPath();
+  banner.argv = {banner.program, "-author"};
+  return WhyNotUnderStrace(strace, banner, {});
 }
 
 std::string WhyNotInjectable(const std::string& strace, const Invocation& probe,

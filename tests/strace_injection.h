@@ -52,15 +52,24 @@ pid_t TracedProgram(const Process& strace);
 
 // Why strace cannot show the binary's own system calls here, strace being
 // installed, or "": the binary must run as itself, not under an emulator,
-// whose calls strace would see instead of the program's, and `probe`, a run
-// of the binary, must run under strace.
-std::string WhyNotTraceable(const std::string& strace, const Invocation& probe);
+// whose calls strace would see instead of the program's, and a run of it
+// must run under strace.
+std::string WhyNotTraceable(const std::string& strace);
+
+// Ends a test that needs strace, the program `strace` (FindStrace), to see
+// the binary's own system calls, when it cannot here.
+#define SUMBOX_SKIP_UNLESS_TRACEABLE(strace)                                           \
+  do {                                                                                 \
+    if ((strace).empty()) SUMBOX_SKIP_FOR_MISSING_TOOL("strace is not installed");     \
+    if (const std::string why = ::sumbox::test::WhyNotTraceable(strace); !why.empty()) \
+      GTEST_SKIP() << why;                                                             \
+  } while (false)
 
 // Why `inject` (strace's -e inject= value) cannot be injected into the
 // binary here, strace being installed (a missing strace is the caller's to
 // tell: SUMBOX_SKIP_FOR_MISSING_TOOL), or "": as WhyNotTraceable, with
-// `probe` traced with `inject` aimed at `never`, a path the run never
-// touches.
+// `probe`, a run of the binary, traced with `inject` aimed at `never`, a
+// path the run never touches.
 std::string WhyNotInjectable(const std::string& strace, const Invocation& probe,
                              const std::string& inject, const std::string& never);
 
