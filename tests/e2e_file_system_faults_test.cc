@@ -4,7 +4,6 @@
 // for the rest, and never crash.
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -132,15 +131,15 @@ TEST_F(FileSystemFaultsTest, FileGrowingBetweenReadsIsReadToItsNewEnd) {
       strace, As("sha256sum", {"growing"}),
       {"-P", path, "-e", "trace=" + read, "-e", "inject=" + read + ":signal=SIGSTOP:when=2"},
       trace));
-  const pid_t program = TracedProgram(run);
-  const bool stopped = run.Await(
-      [&] { return ReadFile(trace).find("--- stopped by SIGSTOP ---") != std::string::npos; });
-  EXPECT_TRUE(stopped) << "the run was not stopped after its second read:\n" << ReadFile(trace);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(::write(fd, content.data() + kStart, kAppended), static_cast<ssize_t>(kAppended));
-  ::close(fd);
-  if (program > 0) ::kill(program, SIGCONT);
+  EXPECT_TRUE(WhileStopped(run, trace,
+                           [&] {
+                             const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                             EXPECT_EQ(::write(fd, content.data() + kStart, kAppended),
+                                       static_cast<ssize_t>(kAppended));
+                             ::close(fd);
+                           }))
+      << "the run was not stopped after its second read:\n"
+      << ReadFile(trace);
   const Result r = run.Wait();
 
   EXPECT_EQ(r.out, expected::LineOf("sha256sum", content, "growing"))

@@ -1,6 +1,7 @@
 #include "strace_injection.h"
 
 #include <elf.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -134,6 +135,16 @@ pid_t TracedProgram(const Process& strace) {
     return program > 0;
   });
   return program;
+}
+
+bool WhileStopped(const Process& strace, const std::string& trace,
+                  const std::function<void()>& stopped) {
+  const pid_t program = TracedProgram(strace);
+  const bool seen = strace.Await(
+      [&] { return ReadFile(trace).find("--- stopped by SIGSTOP ---") != std::string::npos; });
+  stopped();
+  if (program > 0) ::kill(program, SIGCONT);
+  return seen;
 }
 
 namespace {

@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,13 @@ std::vector<TracedCall> TracedCalls(const std::string& path);
 // The program that `strace`, a run of UnderStrace, started: its child, once
 // it has one; -1 when strace ended first.
 pid_t TracedProgram(const Process& strace);
+
+// For `strace`, a run of UnderStrace writing its report to `trace`, whose
+// injection stops the program by SIGSTOP (signal=SIGSTOP): waits until the
+// report shows the program stopped, runs `stopped`, and lets the program go
+// on.  Whether it was seen stopped; `stopped` runs either way.
+bool WhileStopped(const Process& strace, const std::string& trace,
+                  const std::function<void()>& stopped);
 
 // Why strace cannot show the binary's own system calls here, strace being
 // installed, or "": the binary must run as itself, not under an emulator,
