@@ -7,6 +7,7 @@
 // machine.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -134,6 +135,30 @@ TEST_F(SystemCallFaultsTest, ADirectoryStreamThatRunsOutOfMemoryEndsTheRun) {
                   ENOMEM,
                   {},
                   std::string("cannot open big: ") + std::strerror(ENOMEM)});
+}
+
+// A listing that fails gives its descriptor back: under a limit of 20
+// descriptors, the listings of 30 directories all fail, and the file after
+// them is still digested.
+TEST_F(SystemCallFaultsTest, FailedListingsGiveTheirDescriptorsBack) {
+  const std::string inject =
+      "inject=" + std::string(BinaryCallNames().read_directory) + ":error=EIO:when=1+";
+  std::vector<std::string> options = {"-e", inject};
+  for (int i = 10; i < 40; ++i) {
+    std::string name = "d";
+    name += std::to_string(i);
+    dir_.WriteFile(name + "/x", "abc");
+    options.insert(options.end(), {"-P", dir_.Path(name)});
+  }
+  dir_.WriteFile("file", "abc");
+  Invocation command = As("sha256sum", {"d*/x", "file"});
+  command.limits = {{RLIMIT_NOFILE, 20}};
+  command.out_to = Sink::File(out_path_);
+  const Result r = Execute(UnderStrace(strace_, command, options, trace_path_));
+  EXPECT_EQ(ReadFile(out_path_), expected::Line(expected::For("sha256sum").abc, "file"));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(Injected()) << "no listing failed";
 }
 
 // Standard input is non-blocking and empty; the first wait for it is
