@@ -106,7 +106,12 @@ void Prepare(const Invocation& command, Prepared* p) {
   for (char** entry = environ; *entry != nullptr; ++entry) {
     if (!replaced(*entry)) p->environment.emplace_back(*entry);
   }
-  for (const auto& [name, value] : command.env) p->environment.push_back(name + "=" + value);
+  for (const auto& [name, value] : command.env) {
+    std::string entry = name;
+    entry += '=';
+    entry += value;
+    p->environment.push_back(std::move(entry));
+  }
   // The pointers last: the strings no longer move.
   for (std::string& arg : p->args) p->argv.push_back(arg.data());
   p->argv.push_back(nullptr);
@@ -186,7 +191,7 @@ bool TestToolsRequired() {
 }
 
 std::string LinkBinary(const std::string& dir, const std::string& name) {
-  const std::string target = dir + "/" + name;
+  std::string target = dir + "/" + name;
   if (::unlink(target.c_str()) != 0 && errno != ENOENT) Fail("unlink " + target);
   if (::link(SUMBOX_BINARY, target.c_str()) != 0) Fail("link " + target);
   return target;
@@ -231,14 +236,14 @@ bool Process::WaitForStop() {
   return stopped;
 }
 
-bool Process::Await(const std::function<bool()>& reached, std::chrono::milliseconds within) const {
-  const auto limit = std::chrono::steady_clock::now() + within;
+bool Process::Await(const std::function<bool()>& reached, std::chrono::milliseconds limit) const {
+  const auto until = std::chrono::steady_clock::now() + limit;
   for (;;) {
     if (reached()) return true;
     siginfo_t info{};
     const bool ended = ended_ || (::waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                                   info.si_pid == pid_);
-    if (ended || std::chrono::steady_clock::now() > limit) return reached();
+    if (ended || std::chrono::steady_clock::now() > until) return reached();
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
 }
@@ -351,7 +356,7 @@ namespace {
 std::string LinkableBase() {
   struct stat binary {};
   struct stat base {};
-  const std::string tmp = DefaultTempBase();
+  std::string tmp = DefaultTempBase();
   if (::stat(SUMBOX_BINARY, &binary) == 0 && ::stat(tmp.c_str(), &base) == 0 &&
       binary.st_dev == base.st_dev) {
     return tmp;

@@ -120,7 +120,7 @@ TEST_F(FileSystemFaultsTest, EveryByteValueInNamesIsPrintedUnchanged) {
 TEST_F(FileSystemFaultsTest, FileGrowingBetweenReadsIsReadToItsNewEnd) {
   const std::string strace = FindStrace();
   SUMBOX_SKIP_UNLESS_TRACEABLE(strace);
-  constexpr std::size_t kStart = 4 * 8192, kAppended = 10000;  // four reads, then more
+  constexpr std::size_t kStart = std::size_t{4} * 8192, kAppended = 10000;  // four reads, then more
   const std::string content = PatternedBytes(kStart + kAppended);
   const std::string path = dir_.Path("growing");
   WriteWholeFile(path, content.substr(0, kStart));

@@ -144,6 +144,7 @@ TEST_F(LimitsTest, PathsPassedOverGiveTheirDescriptorsBack) {
   for (int i = 10; i < 50; ++i) dir_.MakeDir("many/d" + std::to_string(i));
   // Each opens as a regular file, and reading it at offset 0 fails with EIO.
   std::vector<std::string> operands;
+  operands.reserve(21);
   for (int i = 0; i < 20; ++i) operands.push_back("/proc/" + Repeated("./", i) + "self/mem");
   const int mem = ::open(operands[0].c_str(), O_RDONLY | O_CLOEXEC);
   char byte;

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <exception>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <utility>
 
@@ -54,7 +53,7 @@ std::string FindStrace() {
   std::string dirs = path != nullptr ? path : "";
   for (std::size_t start = 0; start <= dirs.size();) {
     const std::size_t end = std::min(dirs.find(':', start), dirs.size());
-    const std::string candidate = dirs.substr(start, end - start) + "/strace";
+    std::string candidate = dirs.substr(start, end - start) + "/strace";
     if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
     start = end + 1;
   }
@@ -104,14 +103,26 @@ Invocation UnderStrace(const std::string& strace, Invocation command,
 }
 
 std::vector<TracedCall> TracedCalls(const std::string& path) {
-  // The result follows the last ")" that spaces and "= " follow: strace
-  // pads it to a column, and the arguments may hold anything.
-  static const std::regex kCall(R"(^\d+ +(\w+)\((.*)\) += (.*)$)");
   std::istringstream lines(ReadFile(path));
   std::vector<TracedCall> calls;
   for (std::string line; std::getline(lines, line);) {
-    std::smatch match;
-    if (std::regex_match(line, match, kCall)) calls.push_back({match[1], match[2], match[3]});
+    const std::size_t name = line.find_first_not_of(' ', line.find(' '));
+    const std::size_t open = line.find('(', name);
+    if (line.find_first_not_of("0123456789") != line.find(' ') || name == std::string::npos ||
+        open == std::string::npos ||
+        line.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_", name) != open) {
+      continue;  // no call, such as a signal's line
+    }
+    // The result follows the last " = " that spaces and a ")" come before:
+    // strace pads it to a column, and the arguments may hold anything.
+    for (std::size_t equals = line.rfind(" = "); equals != std::string::npos && equals > open;
+         equals = line.rfind(" = ", equals - 1)) {
+      const std::size_t close = line.find_last_not_of(' ', equals);
+      if (line[close] != ')') continue;
+      calls.push_back({line.substr(name, open - name), line.substr(open + 1, close - open - 1),
+                       line.substr(equals + 3)});
+      break;
+    }
   }
   return calls;
 }
