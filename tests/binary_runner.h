@@ -23,6 +23,21 @@ namespace sumbox::test {
 // The built binary itself.
 std::string BinaryPath();
 
+// Whether the tests, and with them the binary, are built with
+// AddressSanitizer, whose runtime needs descriptors, memory and /proc of its
+// own, and writes its own warnings to standard error.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+
 // Whether SUMBOX_REQUIRE_TEST_TOOLS=1: every tool the tests use is installed.
 bool TestToolsRequired();
 

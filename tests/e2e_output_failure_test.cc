@@ -130,11 +130,13 @@ TEST_F(OutputFailureTest, ReaderLeavingAFullNonBlockingPipeEndsTheRunBySigpipe) 
   EXPECT_EQ(r.err, "");
 }
 
-// The count of `call`'s calls in `trace` whose result `counted` accepts.
+// The count of `call`'s calls on standard output in `trace` whose result
+// `counted` accepts.
 int Count(const std::vector<TracedCall>& trace, const std::string& call,
           const std::function<bool(const std::string& result)>& counted) {
   return static_cast<int>(std::count_if(trace.begin(), trace.end(), [&](const TracedCall& traced) {
-    return traced.name == call && counted(traced.result);
+    return traced.name == call && counted(traced.result) &&
+           (traced.arguments.starts_with("1, ") || traced.arguments.starts_with("[{fd=1, "));
   }));
 }
 

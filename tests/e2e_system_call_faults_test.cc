@@ -50,13 +50,16 @@ std::string CallName(faults::Call call) {
   return "";
 }
 
-// The lines of `text` that `strace` did not write, such as its note that a
-// -P path is a symbolic link.
-std::string WithoutStraceNotes(const std::string& text, const std::string& strace) {
+// The lines of `text` that neither `strace` wrote, such as its note that a
+// -P path is a symbolic link, nor a sanitizer runtime, which warns when its
+// own query of the executable's path is interrupted.
+std::string WithoutToolNotes(const std::string& text, const std::string& strace) {
   std::istringstream lines(text);
   std::string kept;
   for (std::string line; std::getline(lines, line);) {
-    if (!line.starts_with("strace: ") && !line.starts_with(strace + ": ")) kept += line + "\n";
+    if (line.starts_with("strace: ") || line.starts_with(strace + ": ")) continue;
+    if (kAddressSanitizer && line.starts_with("==")) continue;
+    kept += line + "\n";
   }
   return kept;
 }
@@ -217,7 +220,7 @@ TEST_F(SystemCallFaultsTest, AnInterruptedQueryOfTheExecutablePathIsMadeAgain) {
     const std::string label =
         readlink + " " + std::to_string(at) + " of " + std::to_string(queries) + " interrupted";
     EXPECT_EQ(r.out, std::string(expected::For("sha1sum").abc) + "\n") << label;
-    EXPECT_EQ(WithoutStraceNotes(r.err, strace_), "") << label;
+    EXPECT_EQ(WithoutToolNotes(r.err, strace_), "") << label;
     EXPECT_EQ(r.exit_code, 0) << label;
     EXPECT_TRUE(Injected()) << label << ": the fault was not reached";
   }
