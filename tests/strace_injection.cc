@@ -6,11 +6,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <fstream>
 #include <sstream>
+#include <system_error>
 #include <utility>
 
 namespace sumbox::test {
@@ -40,9 +41,14 @@ std::string WhyNotNative() {
     return std::string("an emulator (") + target +
            ") runs the binary here: strace would see the emulator's system calls, not the "
            "program's";
-  } catch (const std::exception& error) {
-    return std::string("the binary cannot be traced from this test (") + error.what() +
-           "), as when an emulator runs the test itself";
+  } catch (const std::system_error& error) {
+    // Every kernel has ptrace: without it, an emulator runs this test, and
+    // the binary it starts as well.
+    if (error.code().value() == ENOSYS) {
+      return std::string("an emulator runs this test and the binary (") + error.what() +
+             "): strace would see the emulator's system calls, not the program's";
+    }
+    return std::string("the binary cannot be traced here: ") + error.what();
   }
 }
 
