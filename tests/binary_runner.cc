@@ -4,7 +4,9 @@
 #include <linux/close_range.h>
 #include <signal.h>
 #include <sys/ptrace.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,6 +16,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <sstream>
 #include <stdexcept>
 #include <string_view>
 #include <system_error>
@@ -74,7 +78,7 @@ struct ChildFailure {
   int step;
   int error;
 };
-constexpr const char* kSteps[] = {"dup2", "chdir", "ptrace", "execve"};
+constexpr const char* kSteps[] = {"dup2", "chdir", "ptrace", "execve", "setrlimit"};
 
 // Everything the child needs, made before fork: after it, the child may run
 // only async-signal-safe calls.
@@ -84,6 +88,7 @@ struct Prepared {
   struct sigaction sigpipe_action {};
   sigset_t mask{};
   int descriptor_limit = 0;  // one past the highest descriptor there can be
+  std::vector<std::pair<int, struct rlimit>> limits;
 };
 
 void Prepare(const Invocation& command, Prepared* p) {
@@ -101,7 +106,12 @@ void Prepare(const Invocation& command, Prepared* p) {
   for (char** entry = environ; *entry != nullptr; ++entry) {
     if (!replaced(*entry)) p->environment.emplace_back(*entry);
   }
-  for (const auto& [name, value] : command.env) p->environment.push_back(name + "=" + value);
+  for (const auto& [name, value] : command.env) {
+    std::string entry = name;
+    entry += '=';
+    entry += value;
+    p->environment.push_back(std::move(entry));
+  }
   // The pointers last: the strings no longer move.
   for (std::string& arg : p->args) p->argv.push_back(arg.data());
   p->argv.push_back(nullptr);
@@ -112,6 +122,13 @@ void Prepare(const Invocation& command, Prepared* p) {
   sigemptyset(&p->sigpipe_action.sa_mask);
   sigemptyset(&p->mask);
   if (command.sigpipe == Sigpipe::kBlocked) sigaddset(&p->mask, SIGPIPE);
+
+  for (const Limit& limit : command.limits) {
+    struct rlimit now {};
+    if (::getrlimit(limit.resource, &now) != 0) Fail("getrlimit");
+    now.rlim_cur = limit.value;
+    p->limits.emplace_back(limit.resource, now);
+  }
 }
 
 // The descriptor for standard output or error (`fd` 1 or 2).
@@ -123,6 +140,8 @@ Fd SinkDescriptor(const Sink& sink, int fd, const TempDir& io, const Fd& unread_
       return OpenAboveStandard(sink.path, O_WRONLY | O_CREAT | O_TRUNC, "open");
     case Sink::Kind::kUnreadPipe:
       return AboveStandard(unread_pipe.get(), "dup");
+    case Sink::Kind::kDescriptor:
+      return AboveStandard(sink.fd, "dup");
   }
   throw std::logic_error("unknown sink");
 }
@@ -152,6 +171,9 @@ Fd SinkDescriptor(const Sink& sink, int fd, const TempDir& io, const Fd& unread_
   } else if (!command.cwd.empty() && ::chdir(command.cwd.c_str()) != 0) {
     ReportAndExit(error_pipe, 1);
   }
+  for (const auto& [resource, limit] : p.limits) {
+    if (::setrlimit(resource, &limit) != 0) ReportAndExit(error_pipe, 4);
+  }
   if (command.traced && ::ptrace(PTRACE_TRACEME, 0, nullptr, nullptr) != 0) {
     ReportAndExit(error_pipe, 2);
   }
@@ -169,7 +191,7 @@ bool TestToolsRequired() {
 }
 
 std::string LinkBinary(const std::string& dir, const std::string& name) {
-  const std::string target = dir + "/" + name;
+  std::string target = dir + "/" + name;
   if (::unlink(target.c_str()) != 0 && errno != ENOENT) Fail("unlink " + target);
   if (::link(SUMBOX_BINARY, target.c_str()) != 0) Fail("link " + target);
   return target;
@@ -214,14 +236,14 @@ bool Process::WaitForStop() {
   return stopped;
 }
 
-bool Process::Await(const std::function<bool()>& reached) const {
-  const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+bool Process::Await(const std::function<bool()>& reached, std::chrono::milliseconds limit) const {
+  const auto until = std::chrono::steady_clock::now() + limit;
   for (;;) {
     if (reached()) return true;
     siginfo_t info{};
     const bool ended = ended_ || (::waitid(P_PID, pid_, &info, WEXITED | WNOHANG | WNOWAIT) == 0 &&
                                   info.si_pid == pid_);
-    if (ended || std::chrono::steady_clock::now() > limit) return reached();
+    if (ended || std::chrono::steady_clock::now() > until) return reached();
     std::this_thread::sleep_for(std::chrono::microseconds(100));
   }
 }
@@ -291,6 +313,42 @@ Process Start(const Invocation& command) {
 
 Result Execute(const Invocation& command) { return Start(command).Wait(); }
 
+std::vector<pid_t> ChildrenOf(pid_t pid) {
+  std::vector<pid_t> children;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    // "pid (command) state ppid ...": the command may hold anything but the
+    // last ")".
+    const std::string stat = ReadFile(entry.path() / "stat");
+    const std::size_t end = stat.rfind(')');
+    if (end == std::string::npos) continue;
+    char state = 0;
+    pid_t parent = 0;
+    if (std::istringstream(stat.substr(end + 1)) >> state >> parent && parent == pid) {
+      children.push_back(static_cast<pid_t>(std::stol(name)));
+    }
+  }
+  return children;
+}
+
+bool WaitsInPoll(pid_t pid) {
+  const std::string proc = "/proc/" + std::to_string(pid);
+  long call = -1;
+  std::istringstream(ReadFile(proc + "/syscall")) >> call;
+  const long polls[] = {
+#ifdef SYS_poll
+      SYS_poll,
+#endif
+#ifdef SYS_ppoll_time64
+      SYS_ppoll_time64,
+#endif
+      SYS_ppoll};
+  return std::find(std::begin(polls), std::end(polls), call) != std::end(polls) ||
+         ReadFile(proc + "/wchan").find("poll") != std::string::npos;
+}
+
 namespace {
 
 // TMPDIR when it is on the binary's file system, else the binary's own
@@ -298,7 +356,7 @@ namespace {
 std::string LinkableBase() {
   struct stat binary {};
   struct stat base {};
-  const std::string tmp = DefaultTempBase();
+  std::string tmp = DefaultTempBase();
   if (::stat(SUMBOX_BINARY, &binary) == 0 && ::stat(tmp.c_str(), &base) == 0 &&
       binary.st_dev == base.st_dev) {
     return tmp;

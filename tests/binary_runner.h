@@ -6,8 +6,10 @@
 #define SUMBOX_TESTS_BINARY_RUNNER_H_
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +22,21 @@ namespace sumbox::test {
 
 // The built binary itself.
 std::string BinaryPath();
+
+// Whether the tests, and with them the binary, are built with
+// AddressSanitizer, whose runtime needs descriptors, memory and /proc of its
+// own, and writes its own warnings to standard error.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kAddressSanitizer = true;
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
+#else
+inline constexpr bool kAddressSanitizer = false;
+#endif
 
 // Whether SUMBOX_REQUIRE_TEST_TOOLS=1: every tool the tests use is installed.
 bool TestToolsRequired();
@@ -43,12 +60,22 @@ struct Sink {
     kCaptured,    // a file read back into Result
     kFile,        // `path`, e.g. /dev/full
     kUnreadPipe,  // a pipe whose reading end is already closed
+    kDescriptor,  // `fd`, the test's own, e.g. a pipe it reads
   };
   Kind kind = Kind::kCaptured;
   std::string path;
+  int fd = -1;
 
   static Sink File(std::string path) { return {Kind::kFile, std::move(path)}; }
   static Sink UnreadPipe() { return {Kind::kUnreadPipe, {}}; }
+  static Sink Descriptor(int fd) { return {Kind::kDescriptor, {}, fd}; }
+};
+
+// A resource limit the command starts with: the soft limit `value`, the
+// hard one left as it is (lowered to `value` when below it).
+struct Limit {
+  int resource;  // RLIMIT_NOFILE, ...
+  rlim_t value;
 };
 
 // The state of SIGPIPE the run starts with.
@@ -69,6 +96,7 @@ struct Invocation {
   int stdin_fd = -1;
   Sink out_to, err_to;
   Sigpipe sigpipe = Sigpipe::kDefault;
+  std::vector<Limit> limits;
   // Stops at its first instruction under ptrace, for Process::WaitForStop.
   bool traced = false;
 };
@@ -91,10 +119,11 @@ class Process {
   // For a traced command: waits until it stops at its first instruction;
   // false when it ended instead.
   bool WaitForStop();
-  // Checks `reached` until it holds, or until the command ends or a minute
+  // Checks `reached` until it holds, or until the command ends or `limit`
   // has passed; whether it held.  For a state the command is seen in, such
   // as a file it has open, through /proc/pid().
-  bool Await(const std::function<bool()>& reached) const;
+  bool Await(const std::function<bool()>& reached,
+             std::chrono::milliseconds limit = std::chrono::minutes(1)) const;
   // Waits until it ends.  Throws when waiting fails.
   Result Wait();
 
@@ -115,6 +144,14 @@ class Process {
 Process Start(const Invocation& command);
 
 Result Execute(const Invocation& command);
+
+// The processes whose parent is `pid` now, as /proc shows them.
+std::vector<pid_t> ChildrenOf(pid_t pid);
+
+// Whether process `pid` waits in poll, as /proc shows it: by the number of
+// the call it is in, or, under an emulator that makes its own calls, by the
+// kernel function it sleeps in.
+bool WaitsInPoll(pid_t pid);
 
 // A test with its own temporary directory dir_ on the binary's file system,
 // running the binary through hard links in it.

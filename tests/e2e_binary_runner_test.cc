@@ -1,10 +1,16 @@
 // The runner every test of the built binary goes through: it must start a
 // program in the state asked for, or fail the test.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <optional>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <system_error>
+#include <vector>
 
 #include "binary_runner.h"
 
@@ -53,6 +59,38 @@ TEST(BinaryRunnerTest, EnvironmentIsTheTestsWithOverridesAndWithoutUnsetNames) {
   EXPECT_NE(out.find("\nHOME=/nowhere\n"), std::string::npos) << out;
   EXPECT_EQ(out.find("\nHOME="), out.rfind("\nHOME=")) << out;
   EXPECT_EQ(out.find("\nPATH="), std::string::npos) << out;
+}
+
+// The tests that count a run's descriptors count the run's own: a command
+// starts with 0, 1 and 2 only, even while the test holds others open that
+// an exec would pass on.  Seen at its first instruction, stopped by ptrace.
+TEST(BinaryRunnerTest, TheCommandGetsTheStandardDescriptorsOnly) {
+  struct Held {
+    ~Held() {
+      for (const int fd : fds) ::close(fd);
+    }
+    std::vector<int> fds;
+  } held;
+  for (int i = 0; i < 3; ++i) held.fds.push_back(::open("/dev/null", O_RDONLY));  // no O_CLOEXEC
+  held.fds.push_back(::dup(STDOUT_FILENO));
+  for (const int fd : held.fds) ASSERT_GE(fd, 3);
+  Invocation command;
+  command.program = BinaryPath();
+  command.argv = {command.program, "-author"};
+  command.stdin_path = "/dev/null";
+  command.traced = true;
+  std::set<std::string> descriptors;
+  try {
+    Process run = Start(command);
+    if (!run.WaitForStop()) GTEST_SKIP() << "cannot trace the command here";
+    const std::string fds = "/proc/" + std::to_string(run.pid()) + "/fd";
+    for (const auto& fd : std::filesystem::directory_iterator(fds)) {
+      descriptors.insert(fd.path().filename());
+    }
+  } catch (const std::runtime_error& error) {  // an emulator without ptrace, say
+    GTEST_SKIP() << "cannot trace the command here: " << error.what();
+  }
+  EXPECT_EQ(descriptors, (std::set<std::string>{"0", "1", "2"}));
 }
 
 TEST(BinaryRunnerTest, WhatCannotBeStartedFailsTheTest) {

@@ -9,11 +9,12 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "binary_runner.h"
-#include "digesting/file_digest.h"
 #include "expected_output.h"
+#include "strace_injection.h"
 
 namespace sumbox::test {
 namespace {
@@ -25,9 +26,12 @@ const std::string_view kSha256Abc = expected::For("sha256sum").abc;
 
 class FileDigestTest : public BinaryTest {};
 
+// The size of each read of a file, as the manual gives it.
+constexpr std::size_t kReadSize = 8192;
+
 TEST_F(FileDigestTest, OneLinePerFileNoneForDirectoriesOrMissingFiles) {
   // Exactly two reads long: bytes i % 251.
-  std::string block(2 * kFileReadSize, '\0');
+  std::string block(2 * kReadSize, '\0');
   for (std::size_t i = 0; i < block.size(); ++i) block[i] = static_cast<char>(i % 251);
   dir_.WriteFile("block", block);
   dir_.WriteFile("empty", "");
@@ -42,6 +46,34 @@ TEST_F(FileDigestTest, OneLinePerFileNoneForDirectoriesOrMissingFiles) {
                        Line(kSha256Abc, "line\nbreak.txt") + Line(kSha256Abc, "with space.txt"));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
+}
+
+// What the run asks of each read of a file, seen by strace: every read asks
+// for the whole piece, to the end and the read that finds it.
+TEST_F(FileDigestTest, EachReadOfAFileAsksForOnePiece) {
+  const std::string strace = FindStrace();
+  SUMBOX_SKIP_UNLESS_TRACEABLE(strace);
+
+  const std::string content = PatternedBytes(2 * kReadSize + 3616);
+  dir_.WriteFile("file", content);
+  const std::string trace = dir_.Path("trace");
+  const std::string read = BinaryCallNames().read;
+  const Result r =
+      Execute(UnderStrace(strace, As("sha256sum", {"file"}),
+                          {"-P", dir_.Path("file"), "-e", "trace=" + read, "-s", "0"}, trace));
+  EXPECT_EQ(r.out, expected::LineOf("sha256sum", content, "file"));
+  EXPECT_EQ(r.exit_code, 0);
+
+  // "read(3, ""..., 8192) = 8192": the size asked for, then the size read.
+  std::vector<std::pair<std::size_t, std::size_t>> reads;
+  for (const TracedCall& call : TracedCalls(trace)) {
+    if (call.name != read) continue;
+    reads.emplace_back(std::stoul(call.arguments.substr(call.arguments.rfind(", ") + 2)),
+                       std::stoul(call.result));
+  }
+  const std::vector<std::pair<std::size_t, std::size_t>> want = {
+      {kReadSize, kReadSize}, {kReadSize, kReadSize}, {kReadSize, 3616}, {kReadSize, 0}};
+  EXPECT_EQ(reads, want) << ReadFile(trace);
 }
 
 TEST_F(FileDigestTest, LinksAreFollowedAndDevicesRead) {

@@ -7,20 +7,16 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <chrono>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "binary_runner.h"
 #include "expected_output.h"
+#include "strace_injection.h"
 
 namespace sumbox::test {
 namespace {
 
-namespace fs = std::filesystem;
 using Names = std::vector<std::string>;
 
 // Where two long outputs first differ, for a readable failure.
@@ -116,62 +112,42 @@ TEST_F(FileSystemFaultsTest, EveryByteValueInNamesIsPrintedUnchanged) {
   }
 }
 
-TEST_F(FileSystemFaultsTest, FileGrowingWhileReadGetsTheDigestOfAPrefixItHad) {
-  // A writer appends whole 4096-byte blocks at block boundaries while the
-  // run reads, so the file's size, and so every prefix a reader can meet, is
-  // a multiple of 4096.  Checked: exit status 0, nothing on standard error,
-  // exactly one line for the path, and its digest is that of a block-sized
-  // prefix of the final content at least as long as the file at the start.
-  // The writer starts once the run is seen with the file open, so a longer
-  // prefix shows that the file grew while the run read it.
-  constexpr std::size_t kBlock = 4096, kStart = 16 << 20, kMax = 32 << 20;
-  const std::string content = PatternedBytes(kMax);
+// The file grows between two reads of the run, for certain: strace stops the
+// run by SIGSTOP as its second read returns, the test appends, and the run
+// goes on.  It reads on to the end the file has when it gets there, not
+// only the size the file had when it was opened, and prints the digest of
+// the whole.
+TEST_F(FileSystemFaultsTest, FileGrowingBetweenReadsIsReadToItsNewEnd) {
+  const std::string strace = FindStrace();
+  SUMBOX_SKIP_UNLESS_TRACEABLE(strace);
+  constexpr std::size_t kStart = std::size_t{4} * 8192, kAppended = 10000;  // four reads, then more
+  const std::string content = PatternedBytes(kStart + kAppended);
   const std::string path = dir_.Path("growing");
   WriteWholeFile(path, content.substr(0, kStart));
-  if (!fs::is_directory("/proc/self/fd")) GTEST_SKIP() << "no /proc/PID/fd to see the file open";
 
-  Process run = Start(As("sha256sum", {"growing"}));
-  const std::string fds = "/proc/" + std::to_string(run.pid()) + "/fd";
-  const bool seen_open = run.Await([&] {
-    std::error_code error;
-    for (const auto& fd : fs::directory_iterator(fds, error)) {
-      if (fs::read_symlink(fd.path(), error) == path) return true;
-    }
-    return false;
-  });
-  std::atomic<bool> done{false};
-  std::atomic<std::size_t> size{kStart};
-  std::thread appender([&] {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
-    while (fd >= 0 && !done && size < kMax) {
-      if (::write(fd, content.data() + size, kBlock) != static_cast<ssize_t>(kBlock)) break;
-      size += kBlock;
-      std::this_thread::sleep_for(std::chrono::microseconds(50));  // slower than the reader
-    }
-    if (fd >= 0) ::close(fd);
-  });
+  const std::string trace = dir_.Path("trace");
+  const std::string read = BinaryCallNames().read;
+  Process run = Start(UnderStrace(
+      strace, As("sha256sum", {"growing"}),
+      {"-P", path, "-e", "trace=" + read, "-e", "inject=" + read + ":signal=SIGSTOP:when=2"},
+      trace));
+  EXPECT_TRUE(WhileStopped(run, trace,
+                           [&] {
+                             const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                             EXPECT_EQ(::write(fd, content.data() + kStart, kAppended),
+                                       static_cast<ssize_t>(kAppended));
+                             ::close(fd);
+                           }))
+      << "the run was not stopped after its second read:\n"
+      << ReadFile(trace);
   const Result r = run.Wait();
-  done = true;
-  appender.join();
 
-  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, expected::LineOf("sha256sum", content, "growing"))
+      << (r.out == expected::LineOf("sha256sum", content.substr(0, kStart), "growing")
+              ? "the digest of the size the file had when it was opened"
+              : "the digest of no whole content");
   EXPECT_EQ(r.err, "");
-  const std::string suffix = "  growing\n";
-  ASSERT_EQ(r.out.size(), 64 + suffix.size()) << r.out;
-  ASSERT_EQ(r.out.substr(64), suffix);
-  const std::string hex = r.out.substr(0, 64);
-
-  expected::Digester running("sha256sum");
-  running.Write(std::string_view(content).substr(0, kStart));
-  std::size_t matched = 0;
-  for (std::size_t length = kStart; length <= size && matched == 0; length += kBlock) {
-    if (running.Hex() == hex) matched = length;
-    if (length < size) running.Write(std::string_view(content).substr(length, kBlock));
-  }
-  EXPECT_NE(matched, 0u) << "not the digest of any prefix from " << kStart << " to " << size
-                         << " bytes";
-  if (!seen_open) GTEST_SKIP() << "the run ended before it was seen with the file open";
-  if (matched == kStart) GTEST_SKIP() << "the run read to the end before the writer appended";
+  EXPECT_EQ(r.exit_code, 0);
 }
 
 }  // namespace

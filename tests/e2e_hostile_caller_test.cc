@@ -5,14 +5,10 @@
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <sys/ptrace.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <iterator>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -63,25 +59,6 @@ TEST_F(HostileCallerTest, LibcryptoAndCLibraryVariablesChangeNoDigest) {
       EXPECT_EQ(r.exit_code, 0) << label;
     }
   }
-}
-
-// Whether process `pid` waits in poll, as /proc shows it: by the number of
-// the call it is in, or, under an emulator that makes its own calls, by the
-// kernel function it sleeps in.
-bool WaitsInPoll(pid_t pid) {
-  const std::string proc = "/proc/" + std::to_string(pid);
-  long call = -1;
-  std::istringstream(ReadFile(proc + "/syscall")) >> call;
-  const long polls[] = {
-#ifdef SYS_poll
-      SYS_poll,
-#endif
-#ifdef SYS_ppoll_time64
-      SYS_ppoll_time64,
-#endif
-      SYS_ppoll};
-  return std::find(std::begin(polls), std::end(polls), call) != std::end(polls) ||
-         ReadFile(proc + "/wchan").find("poll") != std::string::npos;
 }
 
 TEST_F(HostileCallerTest, NonBlockingStandardInputIsWaitedFor) {

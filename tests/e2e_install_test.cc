@@ -231,20 +231,21 @@ TEST_F(InstallTest, AnotherFileSystemGetsFailureMessages) {
   EXPECT_TRUE(fs::is_empty(shm));
 }
 
-// While the fifth link waits (strace delays it), the directory is moved away
-// and its path made to name another, or a file is renamed over the program's
-// path: the links still go into the directory that was checked, all to the
-// running program, and the report is that of an undisturbed run.  Nothing
-// but the installer makes links, so the count needs no aim (-P).
+// Once four links are made (strace stops the run by SIGSTOP as the fourth
+// returns), the directory is moved away and its path made to name another,
+// or a file is renamed over the program's path; then the run goes on: the
+// links still go into the directory that was checked, all to the running
+// program, and the report is that of an undisturbed run.  Nothing but the
+// installer makes links, so the count needs no aim (-P).
 TEST_F(InstallTest, LinksGoIntoTheCheckedDirectoryWhateverItsPathNamesLater) {
   const std::string strace = FindStrace();
   if (strace.empty()) SUMBOX_SKIP_FOR_MISSING_TOOL("strace is not installed");
   // link(2) too, which a path-based link() makes where the system has it
   // ("?": some have only linkat).
-  const std::string delay_fifth_link = "?link,linkat:delay_enter=1000000:when=5";
+  const std::string stop_after_fourth = "?link,linkat:signal=SIGSTOP:when=4";
   Invocation probe = As("sha256sum");
   probe.stdin_data = "abc";
-  const std::string why = WhyNotInjectable(strace, probe, delay_fifth_link, dir_.Path("never"));
+  const std::string why = WhyNotInjectable(strace, probe, stop_after_fourth, dir_.Path("never"));
   if (!why.empty()) GTEST_SKIP() << why;
 
   const auto links_in = [](const std::string& dir) {
@@ -275,14 +276,15 @@ TEST_F(InstallTest, LinksGoIntoTheCheckedDirectoryWhateverItsPathNamesLater) {
     dir_.MakeDir(at + "/d");
     dir_.MakeDir(at + "/b");
     const std::string d = dir_.Path(at + "/d"), b = dir_.Path(at + "/b");
+    const std::string trace = dir_.Path(at + "/trace");
     Process run = Start(UnderStrace(strace, As("prog/sumbox", {"-install", d}),
-                                    {"-e", "inject=" + delay_fifth_link}));
-    // A bound only against a run that never gets there.
-    for (int polls = 0; links_in(d) < 4; ++polls) {
-      ASSERT_LT(polls, 100000) << c.label << ": the first four links never appeared";
-      ::usleep(100);
-    }
-    c.change(d, b);
+                                    {"-e", "inject=" + stop_after_fourth}, trace));
+    EXPECT_TRUE(WhileStopped(run, trace,
+                             [&] {
+                               EXPECT_EQ(links_in(d), 4) << c.label;
+                               c.change(d, b);
+                             }))
+        << c.label << ": the run was not stopped after its fourth link";
     const Result r = run.Wait();
 
     EXPECT_EQ(r.out, AllCreated(d)) << c.label;

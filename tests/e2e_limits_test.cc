@@ -4,10 +4,13 @@
 // stands in.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -21,17 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kAddressSanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kAddressSanitizer = true;
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
-#else
-constexpr bool kAddressSanitizer = false;
-#endif
+constexpr char kUnshare[] = "/usr/bin/unshare";
 
 class LimitsTest : public BinaryTest {
  protected:
@@ -43,7 +36,30 @@ class LimitsTest : public BinaryTest {
     command.program = "/bin/sh";
     return command;
   }
+
+  // `command` in a mount namespace of its own, with an empty /proc that the
+  // shell commands `fill` then fill: nothing outside it changes.  A missing
+  // mount program (96) is told from a mount refused (97).
+  static Invocation WithOwnProc(const Invocation& command, const std::string& fill = "") {
+    std::string setup = "command -v mount >/dev/null || exit 96; ";
+    setup += "mount -t tmpfs sumbox-test /proc || exit 97";
+    if (!fill.empty()) setup += "; " + fill;
+    Invocation own = AfterShell(command, setup);
+    own.argv.insert(own.argv.begin(), {kUnshare, "--mount", "--propagation", "private"});
+    own.program = kUnshare;
+    return own;
+  }
 };
+
+// Ends a test whose run of WithOwnProc gave `r`, when it got no /proc of
+// its own.
+#define SUMBOX_SKIP_WITHOUT_OWN_PROC(r)                                               \
+  do {                                                                                \
+    if ((r).exit_code == 96) SUMBOX_SKIP_FOR_MISSING_TOOL("no mount");                \
+    if ((r).exit_code == 97 || (r).err.starts_with("unshare: ")) {                    \
+      GTEST_SKIP() << "no mount namespace with a /proc of its own here: " << (r).err; \
+    }                                                                                 \
+  } while (false)
 
 TEST_F(LimitsTest, RunningOutOfDescriptorsEndsTheRunWithAMessage) {
   // The sanitizer runtime's own checks misfire without a descriptor to spare.
@@ -104,6 +120,43 @@ TEST_F(LimitsTest, MoreDirectoriesAndFilesThanDescriptorsAreAllRead) {
                                 << " lines";
     EXPECT_EQ(r.err, "") << c.operand;
     EXPECT_EQ(r.exit_code, 0) << c.operand;
+  }
+}
+
+// A path passed over gives its descriptor back too: a directory among the
+// matches, and a file whose read fails.  Under a limit of 20 descriptors,
+// more of them than that come before a file that must still be digested.
+TEST_F(LimitsTest, PathsPassedOverGiveTheirDescriptorsBack) {
+  const std::vector<Limit> limit = {{RLIMIT_NOFILE, 20}};
+  dir_.WriteFile("many/file", "abc");
+  for (int i = 10; i < 50; ++i) dir_.MakeDir("many/d" + std::to_string(i));
+  // Each opens as a regular file, and reading it at offset 0 fails with EIO.
+  std::vector<std::string> operands;
+  operands.reserve(21);
+  for (int i = 0; i < 20; ++i) operands.push_back("/proc/" + Repeated("./", i) + "self/mem");
+  const int mem = ::open(operands[0].c_str(), O_RDONLY | O_CLOEXEC);
+  char byte;
+  if (mem < 0 || ::read(mem, &byte, 1) != -1 || errno != EIO) {
+    GTEST_SKIP() << "no " << operands[0] << " that opens and fails to read with EIO";
+  }
+  ::close(mem);
+  operands.emplace_back("file");
+  // Where this fails, something besides sumbox needs descriptors.
+  Invocation control = As("sha256sum", {"file"});
+  control.cwd = dir_.Path("many");
+  control.limits = limit;
+  const Result alone = Execute(control);
+  if (alone.exit_code != 0) GTEST_SKIP() << "cannot run with 20 descriptors: " << alone.err;
+
+  const std::vector<std::string> cases[] = {{"*"}, operands};
+  for (const auto& c : cases) {
+    Invocation command = As("sha256sum", c);
+    command.cwd = dir_.Path("many");
+    command.limits = limit;
+    const Result r = Execute(command);
+    EXPECT_EQ(r.out, expected::Line(expected::For("sha256sum").abc, "file")) << c[0];
+    EXPECT_EQ(r.err, "") << c[0];
+    EXPECT_EQ(r.exit_code, 0) << c[0];
   }
 }
 
@@ -226,23 +279,34 @@ TEST_F(LimitsTest, ExecutablePathTooLongForTheSystemFallsBackToArgvZero) {
 
 TEST_F(LimitsTest, WithoutProcTheCommandNameComesFromArgvZero) {
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer runtime cannot work without /proc";
+  if (!fs::exists(kUnshare)) SUMBOX_SKIP_FOR_MISSING_TOOL("no unshare");
   dir_.WriteFile("a.txt", "abc");
-  Invocation command = As("sha1sum", {"a.txt"});
-  // A mount namespace of its own, with an empty /proc: nothing outside it
-  // changes.  A missing mount program (96) is told from a mount refused (97).
-  command = AfterShell(command,
-                       "command -v mount >/dev/null || exit 96; "
-                       "mount -t tmpfs sumbox-test /proc || exit 97");
-  command.argv.insert(command.argv.begin(), {"unshare", "--mount", "--propagation", "private"});
-  command.program = "/usr/bin/unshare";
-  if (!fs::exists(command.program)) SUMBOX_SKIP_FOR_MISSING_TOOL("no unshare");
-  const Result r = Execute(command);
-  if (r.exit_code == 96) SUMBOX_SKIP_FOR_MISSING_TOOL("no mount");
-  if (r.exit_code == 97 || (r.exit_code == 1 && r.out.empty() && !r.err.empty()))
-    GTEST_SKIP() << "no mount namespace with an empty /proc here: " << r.err;
+  const Result r = Execute(WithOwnProc(As("sha1sum", {"a.txt"})));
+  SUMBOX_SKIP_WITHOUT_OWN_PROC(r);
   EXPECT_EQ(r.out, expected::Line(expected::For("sha1sum").abc, "a.txt"));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
+}
+
+// A /proc whose self/exe names "other (deleted)", with a file "other" there:
+// the executable's path, from /proc, names "other", and /proc/self/exe
+// cannot be opened.  Where the path comes from /proc, it is not linked by
+// path: no link is made, and the run says why.
+TEST_F(LimitsTest, InstallerWithoutTheRunningProgramInProcMakesNoLink) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer runtime cannot work without /proc";
+  if (!fs::exists(kUnshare)) SUMBOX_SKIP_FOR_MISSING_TOOL("no unshare");
+  dir_.WriteFile("other", "not the program");
+  dir_.MakeDir("bin");
+  const std::string bin = dir_.Path("bin");
+  const Result r = Execute(WithOwnProc(
+      As("sumbox", {"-install", bin}),
+      "mkdir /proc/self && ln -s '" + dir_.Path("other") + " (deleted)' /proc/self/exe"));
+  SUMBOX_SKIP_WITHOUT_OWN_PROC(r);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "cannot make the command links in " + bin + ": " + std::strerror(ENOENT) + "\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(fs::is_empty(bin));
+  EXPECT_EQ(fs::hard_link_count(dir_.Path("other")), 1u);
 }
 
 // The real binary under a 1 MiB stack: deep operands must not exhaust it.

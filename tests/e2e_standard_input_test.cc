@@ -1,6 +1,9 @@
 // Through the built binary: the digest of standard input, trimmed of white
 // space.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 #include <string>
 
@@ -31,6 +34,7 @@ TEST_F(StandardInputTest, PrintsTheDigestOfTheTrimmedInput) {
        "\xE3\x80\x80"
        "abc\xC2\xA0",
        kSha256Abc},
+      {"sha256sum", "a", Out(expected::HexDigest("sha256sum", "a"))},  // one read of one byte
       {"sha256sum", "", kSha256Empty},
       {"sha256sum", " \t\n\n", kSha256Empty},
       {"sha256sum", "\xE3\x80\x80", kSha256Empty},
@@ -59,6 +63,33 @@ TEST_F(StandardInputTest, LongRunsOfWhiteSpaceAcrossManyReads) {
   const std::string kept = "x" + run + "y";
   const Result r = Execute("sha256sum", {}, run + kept + run);
   EXPECT_EQ(r.out, Out(expected::HexDigest("sha256sum", kept)));
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+// Each byte is written only once the run has read all before it, so each
+// read returns one byte: none of them is the end of the input.
+TEST_F(StandardInputTest, InputArrivingOneByteAtATimeIsReadToItsEnd) {
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  Invocation command = As("sha256sum");
+  command.stdin_fd = fds[0];
+  Process run = Start(command);
+  const std::string input = " a\tb c\n";
+  for (const char byte : input) {
+    // The reading end stays open here too, so a write after the run is no SIGPIPE.
+    const bool read_all = run.Await([&] {
+      int unread = -1;
+      return ::ioctl(fds[0], FIONREAD, &unread) == 0 && unread == 0;
+    });
+    EXPECT_TRUE(read_all) << "the run did not read what came before "
+                          << testing::PrintToString(byte);
+    EXPECT_EQ(::write(fds[1], &byte, 1), 1);
+  }
+  ::close(fds[1]);
+  const Result r = run.Wait();
+  ::close(fds[0]);
+  EXPECT_EQ(r.out, Out(expected::HexDigest("sha256sum", "a\tb c")));
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
 }
 

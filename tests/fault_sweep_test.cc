@@ -291,10 +291,8 @@ Ending EndingOf(const Scenario& s, const Attempt& a, const Injection& injection,
       case Call::kGetcwd:
         return Ended(CannotLink("the current directory is unknown"));
       case Call::kOpen:
-        // Without /proc the program is linked by its path, the same file.
-        if (a.path == std::string_view(kProcSelfExe) && (error == ENOENT || error == ENOTDIR)) {
-          return {Ending::kSame};
-        }
+        // Here the executable's path comes from /proc too: without the
+        // running program there, nothing is linked, not even by path.
         return Ended(CannotLink(std::strerror(error)));
       case Call::kFstat:
         return Ended(CannotLink(std::strerror(error)));

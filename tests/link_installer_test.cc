@@ -122,14 +122,19 @@ TEST(InstallCommandLinksTest, LinksTheRunningProgramIntoTheOpenedDirectory) {
 // running program through; every failure of a link through /proc is the
 // link's own, and any other failure to open the program makes no link.
 TEST(InstallCommandLinksTest, LinksThePathOnlyWithoutProc) {
+  using enum ExecutablePathQuery;
   const struct {
     int open_error;  // of /proc/self/exe; 0: it opens
     int link_error;  // of the links through /proc/self/fd
     bool by_path;
     std::string failure;  // the run's, when no link is attempted
+    ExecutablePathQuery query = kProcSelfExe;
   } cases[] = {
-      {ENOENT, 0, true, ""},
-      {ENOTDIR, 0, true, ""},
+      {ENOENT, 0, true, "", kNetBsdSysctl},
+      {ENOTDIR, 0, true, "", kFreeBsdSysctl},
+      // The path came from a /proc without the program: it may name any file.
+      {ENOENT, 0, false, std::strerror(ENOENT)},
+      {ENOTDIR, 0, false, std::strerror(ENOTDIR)},
       {0, ENOENT, false, ""},  // the running program has no name left: never another file
       {0, EEXIST, false, ""},
       {0, EACCES, false, ""},
@@ -137,6 +142,7 @@ TEST(InstallCommandLinksTest, LinksThePathOnlyWithoutProc) {
       {0, EPERM, false, ""},
       {EACCES, 0, false, std::strerror(EACCES)},
       {EMFILE, 0, false, std::strerror(EMFILE)},
+      {EACCES, 0, false, std::strerror(EACCES), kNetBsdSysctl},
   };
   for (const auto& c : cases) {
     TempDir dir;
@@ -152,8 +158,9 @@ TEST(InstallCommandLinksTest, LinksThePathOnlyWithoutProc) {
     }
     Output out(system);
     const std::string label = std::string("open ") + std::strerror(c.open_error) + ", link " +
-                              std::strerror(c.link_error);
-    const Status status = InstallCommandLinks(system, out, bin);
+                              std::strerror(c.link_error) + ", query " +
+                              std::to_string(static_cast<int>(c.query));
+    const Status status = InstallCommandLinks(system, out, bin, c.query);
     if (!c.failure.empty()) {
       EXPECT_EQ(status.message(), "cannot make the command links in " + bin + ": " + c.failure)
           << label;
@@ -209,7 +216,8 @@ TEST(InstallCommandLinksTest, RepeatsInterruptedCallsOfTheDirectoryLinksAndCurre
   ScopedChdir in_dir(dir.path());
   // PWD unset, and PWD naming another directory than ".": the relative
   // argument is resolved through the current-directory query either way.
-  // Without /proc, the path is linked instead of the running program.
+  // Without /proc, where the path comes from sysctl, the path is linked
+  // instead of the running program.
   const struct {
     const char* pwd;
     bool no_proc;
@@ -231,7 +239,10 @@ TEST(InstallCommandLinksTest, RepeatsInterruptedCallsOfTheDirectoryLinksAndCurre
     const FaultId linkat = interrupted(Call::kLinkat);
     if (c.no_proc) system.Inject(ProcOpenFails(ENOENT));
     Output out(system);
-    EXPECT_TRUE(InstallCommandLinks(system, out, "bin").ok());
+    EXPECT_TRUE(InstallCommandLinks(system, out, "bin",
+                                    c.no_proc ? ExecutablePathQuery::kNetBsdSysctl
+                                              : ExecutablePathQuery::kProcSelfExe)
+                    .ok());
 
     std::string expected;
     for (const Command& command : kCommands) {

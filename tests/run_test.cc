@@ -127,6 +127,7 @@ TEST(RunTest, RunningOutOfDescriptorsOrMemoryEndsTheRun) {
 TEST(RunTest, InstallerStopsLinkingWhenAReportCannotBeWritten) {
   TempDir dir;
   dir.MakeDir("bin");
+  dir.WriteFile("sumbox", "the running program");
   FaultInjector system;
   system.executable_path = dir.Path("sumbox");
   system.Inject({.call = Call::kLinkat, .error = EEXIST, .times = kEvery});

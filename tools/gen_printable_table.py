@@ -6,16 +6,27 @@ Printable means general category L*, M*, N*, P* or S*, or U+0020.  Controls
 (Cc), format characters (Cf), separators other than U+0020 (Zs, Zl, Zp),
 surrogates (Cs), private use (Co) and unassigned code points (Cn) are not.
 
-The table follows the Unicode version of the Python that runs this script; it
-is generated once and checked in, so the program never depends on a locale.
-Run from the repository root:  python3 tools/gen_printable_table.py
+The table follows the Unicode data of the Python that runs this script
+(Debian's python3, whose unicodedata module is built into the interpreter);
+it is generated once and checked in, so the program never depends on a
+locale.
+
+  python3 tools/gen_printable_table.py            writes the file
+  python3 tools/gen_printable_table.py --check    writes nothing; prints how
+      the checked-in file differs from what it would write, and exits 1 when
+      it does (a CTest test runs this, so that a hand edit fails)
+
+What no standard tool does: turn Unicode's general categories into the
+C++ table of ranges the program compiles in.
 """
 
+import difflib
 import os
 import sys
 import unicodedata
 
-OUTPUT = os.path.join("src", "command_line", "printable_table.cc")
+NAME = os.path.join("src", "command_line", "printable_table.cc")
+OUTPUT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", NAME)
 PRINTABLE_CATEGORIES = ("L", "M", "N", "P", "S")
 PER_LINE = 4
 
@@ -67,13 +78,29 @@ def render(table):
     return "\n".join(lines)
 
 
-def main():
+def check(text):
+    with open(OUTPUT, encoding="ascii", newline="\n") as checked_in:
+        old = checked_in.read()
+    if old == text:
+        return 0
+    sys.stdout.writelines(difflib.unified_diff(old.splitlines(True), text.splitlines(True), NAME,
+                                               "generated from Unicode %s" % unicodedata.unidata_version))
+    print("%s is not what tools/gen_printable_table.py writes: run it and commit the result" % NAME)
+    return 1
+
+
+def main(arguments):
     table = ranges()
+    if arguments == ["--check"]:
+        return check(render(table))
+    if arguments:
+        print("usage: %s [--check]" % sys.argv[0], file=sys.stderr)
+        return 2
     with open(OUTPUT, "w", encoding="ascii", newline="\n") as out:
         out.write(render(table))
-    print("%s: %d ranges, Unicode %s" % (OUTPUT, len(table), unicodedata.unidata_version))
+    print("%s: %d ranges, Unicode %s" % (NAME, len(table), unicodedata.unidata_version))
     return 0
 
 
 if __name__ == "__main__":
-    sys.exit(main())
+    sys.exit(main(sys.argv[1:]))

@@ -10,7 +10,6 @@
 
 #include "commands/command_table.h"
 #include "installing/absolute_directory.h"
-#include "system/executable_path.h"
 
 namespace sumbox {
 namespace {
@@ -44,7 +43,8 @@ constexpr const char* kRunningProgram = kProcSelfExe;
 
 // What each link is made to: the running program, through the descriptor
 // `program` opened on it, or, where there is no /proc to open it through
-// (program < 0), the executable's path.
+// and the path does not come from /proc (program < 0), the executable's
+// path.
 struct LinkSource {
   std::string path;
   int flags;
@@ -88,14 +88,19 @@ Status CannotMakeLinks(std::string_view directory, std::string_view reason) {
 // Checks that `dir`, opened as `path`, is a directory, opens the running
 // program and makes the links.
 Status CheckAndLink(System& system, Output& out, int dir, const std::string& path,
-                    const std::string& executable, std::string_view directory) {
+                    const std::string& executable, std::string_view directory,
+                    ExecutablePathQuery query) {
   const auto cannot = [&](std::string_view reason) { return CannotMakeLinks(directory, reason); };
   const CallResult<struct stat> examined = system.Fstat(dir);
   if (!examined.ok()) return cannot(std::strerror(examined.error()));
   if (!S_ISDIR(examined.value().st_mode)) return cannot(std::strerror(ENOTDIR));
   const CallResult<int> program = system.Open(kRunningProgram, kPathOnly | O_CLOEXEC);
+  // Without /proc/self/exe the path is linked instead, unless the path came
+  // from /proc itself: a /proc without the program in it is not the
+  // system's own, and the path it gave may name any file.
   const bool no_proc = program.error() == ENOENT || program.error() == ENOTDIR;
-  if (!program.ok() && !no_proc) return cannot(std::strerror(program.error()));
+  const bool by_path = no_proc && query != ExecutablePathQuery::kProcSelfExe;
+  if (!program.ok() && !by_path) return cannot(std::strerror(program.error()));
   Status status = LinkEach(system, out, dir, path,
                            SourceOf(program.ok() ? program.value() : -1, executable), executable);
   if (program.ok()) system.Close(program.value());
@@ -111,7 +116,8 @@ std::string LinkPath(std::string_view dir, std::string_view name) {
   return path;
 }
 
-Status InstallCommandLinks(System& system, Output& out, std::string_view directory) {
+Status InstallCommandLinks(System& system, Output& out, std::string_view directory,
+                           ExecutablePathQuery query) {
   const auto cannot = [&](std::string_view reason) { return CannotMakeLinks(directory, reason); };
   const std::string executable = system.ExecutablePath();
   if (executable.empty()) return cannot("the path of the running program is unknown");
@@ -121,7 +127,7 @@ Status InstallCommandLinks(System& system, Output& out, std::string_view directo
   // the directory checked here, whatever its path names later.
   const CallResult<int> opened = system.Open(dir->c_str(), kPathOnly | O_DIRECTORY | O_CLOEXEC);
   if (!opened.ok()) return cannot(std::strerror(opened.error()));
-  Status status = CheckAndLink(system, out, opened.value(), *dir, executable, directory);
+  Status status = CheckAndLink(system, out, opened.value(), *dir, executable, directory, query);
   system.Close(opened.value());
   return status;
 }
