@@ -77,8 +77,9 @@ void BracketSet::Finish(bool negated) {
     for (std::uint64_t& word : bitmap_) word = ~word;
     above_ = Complement(above_, kBitmapSize);
   }
-  // What joining freed, when it is most of the list.
-  if (above_.capacity() > 2 * above_.size()) above_.shrink_to_fit();
+  // Growing by doubling leaves up to half of the list unused; only when
+  // joining freed much more than that is a smaller copy worth making.
+  if (above_.capacity() > 4 * above_.size()) above_.shrink_to_fit();
   accepts_replacement_ = AcceptsAbove(kReplacement);
 }
 
