@@ -11,6 +11,7 @@
 
 #include "expected_output.h"
 #include "fault_injector.h"
+#include "reference_trim.h"
 #include "temp_dir.h"
 #include "test_values.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "test_values.h"
+#include "reference_trim.h"
 #include "trimming/stream_trimmer.h"
 #include "trimming/white_space.h"
 

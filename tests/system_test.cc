@@ -28,8 +28,8 @@ TEST(CallResultDeathTest, EachAccessInTheWrongStateStopsTheProgram) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH({ (void)CallResult<int>(CallError{EIO}).value(); }, "");
   EXPECT_DEATH({ (void)CallResult<struct stat>(CallError{ENOENT}).value(); }, "");
-  EXPECT_DEATH({ CallResult<int> failed = CallError{0}; }, "");
-  EXPECT_DEATH({ CallResult<void> failed = CallError{0}; }, "");
+  EXPECT_DEATH({ (void)CallResult<int>(CallError{0}); }, "");
+  EXPECT_DEATH({ (void)CallResult<void>(CallError{0}); }, "");
 }
 
 // The calls in `system`'s log, by name, each failed one with its error.

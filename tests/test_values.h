@@ -14,8 +14,6 @@
 #include "expansion/path_list.h"
 #include "status/status.h"
 #include "text/hex.h"
-#include "text/utf8.h"
-#include "trimming/white_space.h"
 
 namespace sumbox::test {
 
@@ -50,32 +48,6 @@ inline Expected<std::string> ComputeHexDigest(Algorithm algorithm, std::string_v
 // One-off test of `name` against `pattern`.
 inline MatchResult MatchName(std::string_view pattern, std::string_view name) {
   return NamePattern(pattern).Match(name);
-}
-
-// `data` without its longest prefix and longest suffix made only of
-// well-formed UTF-8 encodings of white space: the in-memory definition that
-// the streaming trimmer is checked against.  At most one of the last one to
-// four bytes can be a whole well-formed sequence, since a sequence's later
-// bytes are all continuation bytes and its first byte is not.
-inline std::string_view TrimWhiteSpace(std::string_view data) {
-  while (!data.empty()) {
-    const Utf8Char c = DecodeUtf8(data);
-    if (!c.valid || !IsWhiteSpace(c.code_point)) break;
-    data.remove_prefix(c.length);
-  }
-  while (!data.empty()) {
-    std::size_t white = 0;
-    for (std::size_t k = 1; k <= 4 && k <= data.size(); ++k) {
-      const Utf8Char c = DecodeUtf8(data.substr(data.size() - k));
-      if (c.valid && c.length == k) {
-        if (IsWhiteSpace(c.code_point)) white = k;
-        break;
-      }
-    }
-    if (white == 0) break;
-    data.remove_suffix(white);
-  }
-  return data;
 }
 
 }  // namespace sumbox::test

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "test_values.h"
+#include "reference_trim.h"
 
 namespace sumbox::test {
 namespace {

@@ -31,7 +31,7 @@ import tempfile
 BUILD = "build/release"
 # Each suite is a CTest label; the targets its tests need built.
 TARGETS = {
-    "unit": ["sumbox_unit_tests", "sumbox_crypto_failure_tests"],
+    "unit": ["sumbox_pure_tests", "sumbox_unit_tests", "sumbox_crypto_failure_tests"],
     "e2e": ["sumbox", "sumbox_e2e_tests"],
     "slow": ["sumbox", "sumbox_e2e_tests", "sumbox_crypto_failure_tests"],
 }

@@ -16,6 +16,7 @@
 #include "commands/command_table.h"
 #include "digesting/message_digest.h"
 #include "fuzz_util.h"
+#include "reference_trim.h"
 #include "test_values.h"
 #include "text/hex.h"
 #include "trimming/stream_trimmer.h"
