@@ -199,6 +199,23 @@ TEST(InstallCommandLinksTest, ADirectoryThatCannotBeExaminedTakesNoLink) {
   EXPECT_EQ(system.stdout_text, "");
 }
 
+// A directory that its status says is none, where a system opened it all the
+// same, takes no link either.
+TEST(InstallCommandLinksTest, WhatIsNoDirectoryTakesNoLinkWhateverOpenedIt) {
+  TempDir dir;
+  dir.MakeDir("bin");
+  const std::string bin = dir.Path("bin");
+  FaultInjector system;
+  system.executable_path = dir.Path("exe");
+  system.file_types[bin] = S_IFREG;
+  Output out(system);
+  EXPECT_EQ(InstallCommandLinks(system, out, bin).message(),
+            "cannot make the command links in " + bin + ": " + std::strerror(ENOTDIR));
+  EXPECT_EQ(system.Attempts(Call::kLinkat), 0);
+  EXPECT_EQ(system.Unclosed(), "");
+  EXPECT_EQ(system.stdout_text, "");
+}
+
 TEST(InstallCommandLinksTest, RepeatsInterruptedCallsOfTheDirectoryLinksAndCurrentDirectory) {
   TempDir dir;
   dir.WriteFile("exe", "a program");
