@@ -1,6 +1,7 @@
 #include "installing/absolute_directory.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <memory>
@@ -8,6 +9,8 @@
 #include <string>
 
 #include "fault_injector.h"
+#include "scoped_chdir.h"
+#include "temp_dir.h"
 
 namespace sumbox::test {
 namespace {
@@ -123,6 +126,21 @@ TEST(FindCurrentDirectoryTest, PwdIsUsedOnlyWhenAbsoluteAndTheSameFileAsDot) {
     // A failure leaves a relative argument without an absolute form.
     EXPECT_EQ(MakeAbsolute(*system, "bin").has_value(), c.out.has_value()) << shown;
   }
+}
+
+// With the system's own answers: PWD that reaches "." through a symbolic
+// link names the same file as ".", so it is kept, link and all.
+TEST(FindCurrentDirectoryTest, PwdThroughASymbolicLinkIsKept) {
+  TempDir dir;
+  dir.MakeDir("real");
+  ASSERT_EQ(::symlink("real", dir.Path("alias").c_str()), 0);
+  const ScopedChdir in_real(dir.Path("real"));
+  FaultInjector system;
+  system.environment["PWD"] = dir.Path("alias");
+  EXPECT_EQ(FindCurrentDirectory(system), dir.Path("alias"));
+  EXPECT_EQ(system.Attempts(Call::kGetcwd), 0);
+  system.environment["PWD"] = dir.Path("real/..");  // a ".." component: not trusted
+  EXPECT_EQ(FindCurrentDirectory(system), dir.Path("real"));
 }
 
 }  // namespace

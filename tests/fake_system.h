@@ -12,6 +12,7 @@
 #define SUMBOX_TESTS_FAKE_SYSTEM_H_
 
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <map>
@@ -37,10 +38,19 @@ class FakeSystem : public RealSystem {
   // When set, the descriptor that standard input reads and waits on; unset,
   // it is the process's own.
   int standard_input = -1;
+  // The file type that the status of a file opened on one of these paths
+  // reports, whatever the file is: a directory where a system would let it
+  // be read like a file, a file where a directory was opened.
+  std::map<std::string, mode_t> file_types;
 
   // What was written to standard output and standard error.
   std::string stdout_text;
   std::string stderr_text;
+
+  void Close(int fd) override {
+    typed_.erase(fd);
+    RealSystem::Close(fd);
+  }
 
   const char* GetEnv(const char* name) override {
     const auto it = environment.find(name);
@@ -58,10 +68,19 @@ class FakeSystem : public RealSystem {
 
   CallResult<int> RawOpen(const char* path, int flags) override {
     const std::optional<std::string>& running = running_program ? running_program : executable_path;
-    if (running && std::string_view(path) == kProcSelfExe) {
-      return RealSystem::RawOpen(running->c_str(), flags);
-    }
-    return RealSystem::RawOpen(path, flags);
+    const bool program = running && std::string_view(path) == kProcSelfExe;
+    const CallResult<int> fd = RealSystem::RawOpen(program ? running->c_str() : path, flags);
+    const auto type = file_types.find(path);
+    if (fd.ok() && type != file_types.end()) typed_[fd.value()] = type->second;
+    return fd;
+  }
+  CallResult<struct stat> RawFstat(int fd) override {
+    const CallResult<struct stat> result = RealSystem::RawFstat(fd);
+    const auto type = typed_.find(fd);
+    if (!result.ok() || type == typed_.end()) return result;
+    struct stat st = result.value();
+    st.st_mode = (st.st_mode & ~S_IFMT) | type->second;
+    return st;
   }
   CallResult<std::size_t> RawRead(int fd, void* buf, std::size_t count) override {
     return RealSystem::RawRead(StandardInput(fd), buf, count);
@@ -77,6 +96,9 @@ class FakeSystem : public RealSystem {
     if (Captured(fd)) return static_cast<short>(events & POLLOUT);
     return RealSystem::RawPoll(StandardInput(fd), events);
   }
+
+ private:
+  std::map<int, mode_t> typed_;  // descriptors opened on a path of `file_types`
 };
 
 }  // namespace sumbox::test

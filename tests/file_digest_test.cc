@@ -150,41 +150,12 @@ TEST(PrintFileDigestTest, EntryGoneBetweenListingAndOpenGetsNoLine) {
   }
 }
 
-// Says that the file at `path` is a directory when its status is asked for
-// through a descriptor.
-class ShownAsDirectory : public FakeSystem {
- public:
-  explicit ShownAsDirectory(std::string path) : path_(std::move(path)) {}
-
-  void Close(int fd) override {
-    if (fd == fd_) fd_ = -1;
-    FakeSystem::Close(fd);
-  }
-
- protected:
-  CallResult<int> RawOpen(const char* path, int flags) override {
-    const CallResult<int> fd = FakeSystem::RawOpen(path, flags);
-    if (fd.ok() && path == path_) fd_ = fd.value();
-    return fd;
-  }
-  CallResult<struct stat> RawFstat(int fd) override {
-    const CallResult<struct stat> result = FakeSystem::RawFstat(fd);
-    if (!result.ok() || fd != fd_) return result;
-    struct stat st = result.value();
-    st.st_mode = S_IFDIR | 0755;
-    return st;
-  }
-
- private:
-  std::string path_;
-  int fd_ = -1;
-};
-
 // Some systems let a directory be read like a file; its bytes are no file's
 // content.  Here b is a file that its status query says is a directory.
 TEST(PrintFileDigestTest, ADirectoryIsNeverReadEvenWhereItCouldBe) {
   const Layout layout;
-  WithFaults<ShownAsDirectory> system(layout.Path("b"));
+  FaultInjector system;
+  system.file_types[layout.Path("b")] = S_IFDIR;
   system.keep_bytes = true;
   const Digested run = RunDigesting(system, layout.Operands());
   EXPECT_EQ(BytesRead(system, layout.Path("b")), "");
@@ -261,6 +232,24 @@ TEST(PrintFileDigestTest, EachReadAsksForTheSameBytesUntilTheEnd) {
     const std::vector<std::size_t> sizes = system.ReadSizes(path);
     EXPECT_EQ(sizes.size(), size / 8192 + (size % 8192 != 0) + 1) << size;
     for (const std::size_t asked : sizes) EXPECT_EQ(asked, 8192u) << size;
+  }
+}
+
+// Sequential reading is advised for a file larger than the default
+// read-ahead window (128 KiB) only: for a smaller one the call costs more
+// than it saves.
+TEST(PrintFileDigestTest, OnlyAFileLargerThanTheReadAheadWindowIsAdvisedToBeReadInSequence) {
+  TempDir dir;
+  const std::string path = CleanPath(dir.Path("f"));
+  for (const std::size_t size : {std::size_t{0}, std::size_t{131072}, std::size_t{131073}}) {
+    WriteWholeFile(path, PatternedBytes(size));
+    FaultInjector system;
+    EXPECT_EQ(RunDigesting(system, {path}).message, "") << size;
+    EXPECT_EQ(system.Attempts(Call::kFadvise), size > 131072 ? 1 : 0) << size;
+    // Advice that fails changes nothing.
+    FaultInjector refused;
+    refused.Inject({.call = Call::kFadvise, .error = EINVAL, .times = kEvery});
+    EXPECT_EQ(RunDigesting(refused, {path}).out, system.stdout_text) << size;
   }
 }
 

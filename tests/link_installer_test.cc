@@ -188,22 +188,33 @@ TEST(InstallCommandLinksTest, LinksThePathOnlyWithoutProc) {
   }
 }
 
-// A directory whose status cannot be had through the descriptor just opened
-// takes no link, and the run says why.
+// A directory whose status cannot be had through the descriptor just opened,
+// or says it is none (where a system opened it all the same), takes no link,
+// and the run says why.
 TEST(InstallCommandLinksTest, ADirectoryThatCannotBeExaminedTakesNoLink) {
-  TempDir dir;
-  dir.MakeDir("bin");
-  const std::string bin = dir.Path("bin");
-  FaultInjector system;
-  system.executable_path = dir.Path("exe");
-  system.Inject({.call = Call::kFstat, .error = EIO, .times = kEvery});
-  Output out(system);
-  EXPECT_EQ(InstallCommandLinks(system, out, bin).message(),
-            "cannot make the command links in " + bin + ": " + std::strerror(EIO));
-  EXPECT_EQ(system.Attempts(Call::kLinkat), 0);
-  EXPECT_EQ(Closed(system).size(), 1u);  // the directory's descriptor
-  EXPECT_EQ(system.Unclosed(), "");
-  EXPECT_EQ(system.stdout_text, "");
+  const struct {
+    int error;   // of its status query; 0: it is a regular file instead
+    int reason;  // what the run says
+  } cases[] = {{EIO, EIO}, {0, ENOTDIR}};
+  for (const auto& c : cases) {
+    TempDir dir;
+    dir.MakeDir("bin");
+    const std::string bin = dir.Path("bin");
+    FaultInjector system;
+    system.executable_path = dir.Path("exe");
+    if (c.error != 0) {
+      system.Inject({.call = Call::kFstat, .error = c.error, .times = kEvery});
+    } else {
+      system.file_types[bin] = S_IFREG;
+    }
+    Output out(system);
+    EXPECT_EQ(InstallCommandLinks(system, out, bin).message(),
+              "cannot make the command links in " + bin + ": " + std::strerror(c.reason));
+    EXPECT_EQ(system.Attempts(Call::kLinkat), 0) << c.reason;
+    EXPECT_EQ(Closed(system).size(), 1u) << c.reason;  // the directory's descriptor
+    EXPECT_EQ(system.Unclosed(), "") << c.reason;
+    EXPECT_EQ(system.stdout_text, "") << c.reason;
+  }
 }
 
 TEST(InstallCommandLinksTest, RepeatsInterruptedCallsOfTheDirectoryLinksAndCurrentDirectory) {

@@ -54,6 +54,20 @@ TEST(RunTest, OptionsDecideTheStatusBeforeAnyMode) {
   }
 }
 
+// The first operand that chose the command is no pattern: a file of that
+// name is not digested.
+TEST(RunTest, TheOperandThatChoseTheCommandIsNoPattern) {
+  TempDir dir;
+  dir.WriteFile("md5sum", "a file named as the command");
+  dir.WriteFile("a", "a");
+  const ScopedChdir in_dir(dir.path());
+  FakeSystem system;
+  system.executable_path = "/x/sumbox";
+  EXPECT_EQ(RunWith(system, {"sumbox", "md5sum", "a"}), RunEnding::Exit(0));
+  EXPECT_EQ(system.stdout_text, expected::LineOf("md5sum", "a", "a"));
+  EXPECT_EQ(system.stderr_text, "");
+}
+
 // Standard output fails with `error` from its `from`-th write on.
 Fault StdoutFails(int error, int from) {
   return {.call = Call::kWrite, .error = error, .at = from, .times = kEvery, .fd = STDOUT_FILENO};
