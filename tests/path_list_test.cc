@@ -1,4 +1,4 @@
-#include "expansion/path_list.h"
+#include "paths/path_list.h"
 
 #include <gtest/gtest.h>
 

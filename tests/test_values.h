@@ -11,7 +11,7 @@
 #include "digesting/message_digest.h"
 #include "digesting/white_space.h"
 #include "expansion/name_pattern.h"
-#include "expansion/path_list.h"
+#include "paths/path_list.h"
 #include "status/status.h"
 #include "text/utf8.h"
 

@@ -1,7 +1,7 @@
 // A list of paths kept end to end in one buffer, each ended by a NUL byte, so
 // that a million of them cost little more than their text.
-#ifndef SUMBOX_EXPANSION_PATH_LIST_H_
-#define SUMBOX_EXPANSION_PATH_LIST_H_
+#ifndef SUMBOX_PATHS_PATH_LIST_H_
+#define SUMBOX_PATHS_PATH_LIST_H_
 
 #include <cstddef>
 #include <string>
@@ -42,4 +42,4 @@ class PathList {
 
 }  // namespace sumbox
 
-#endif  // SUMBOX_EXPANSION_PATH_LIST_H_
+#endif  // SUMBOX_PATHS_PATH_LIST_H_
