@@ -6,6 +6,7 @@
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -98,6 +99,23 @@ std::vector<std::string> ShortPaths() {
   return paths;
 }
 
+// Where `list` first differs from `expected`, in a line short enough to read
+// when the paths are long or many; empty when they are the same.
+std::string FirstDifference(const PathList& list, const Paths& expected) {
+  const auto shown = [](std::string_view path) {
+    return testing::PrintToString(std::string(path.substr(0, 40))) +
+           (path.size() > 40 ? "... (" + std::to_string(path.size()) + " bytes)" : "");
+  };
+  for (std::size_t i = 0; i < list.size() || i < expected.size(); ++i) {
+    if (i >= list.size()) return "path " + std::to_string(i) + " missing: " + shown(expected[i]);
+    if (i >= expected.size()) return "path " + std::to_string(i) + " too many: " + shown(list[i]);
+    if (list[i] != expected[i]) {
+      return "path " + std::to_string(i) + ": " + shown(list[i]) + ", not " + shown(expected[i]);
+    }
+  }
+  return "";
+}
+
 PathList ListOf(PathListLayout layout, const Paths& paths) {
   PathList list(layout);
   for (const std::string& path : paths) list.Append(path);
@@ -115,7 +133,7 @@ TEST(PathListTest, KeepsEachPathAcrossChunksAndBlocksOfEntries) {
   for (const LayoutCase& layout : kLayouts) {
     SCOPED_TRACE(layout.title);
     const PathList list = ListOf(layout.layout, paths);
-    EXPECT_EQ(ToStrings(list), paths);
+    EXPECT_EQ(FirstDifference(list, paths), "");
   }
 }
 
@@ -144,7 +162,7 @@ TEST(PathListTest, SortsAsStringsCompareAndDropsRepeatsAcrossChunks) {
       SCOPED_TRACE(std::string(c.title) + ", " + layout.title);
       PathList list = ListOf(layout.layout, c.paths);
       list.SortAndDropRepeats();
-      EXPECT_EQ(ToStrings(list), expected);
+      EXPECT_EQ(FirstDifference(list, expected), "");
     }
   }
 }
@@ -165,7 +183,7 @@ TEST(PathListTest, TruncateAcrossChunksKeepsTheFirstPaths) {
         list.Append(path + "+");
         expected.push_back(path + "+");
       }
-      EXPECT_EQ(ToStrings(list), expected);
+      EXPECT_EQ(FirstDifference(list, expected), "");
     }
   }
 }
@@ -175,7 +193,7 @@ TEST(PathListTest, SwapTradesListsOfDifferentLayouts) {
   PathList own = ListOf({}, few);
   PathList small = ListOf(kLayouts[2].layout, many);
   own.Swap(small);
-  EXPECT_EQ(ToStrings(own), many);
+  EXPECT_EQ(FirstDifference(own, many), "");
   EXPECT_EQ(ToStrings(small), few);
   own.Append("after");
   small.SortAndDropRepeats();
