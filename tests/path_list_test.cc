@@ -63,7 +63,7 @@ struct LayoutCase {
 };
 const LayoutCase kLayouts[] = {
     {"the run's own", {}},
-    {"chunks of 1 KiB", {.chunk_shift = 10, .narrow_chunks = std::size_t{1} << 22}},
+    {"chunks of 1 KiB", {.chunk_shift = 10}},
     {"chunks of 1 KiB, 64-bit entries past 150", {.chunk_shift = 10, .narrow_chunks = 150}},
 };
 

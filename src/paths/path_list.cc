@@ -62,7 +62,7 @@ void PathList::Widen() {
   const std::size_t count = narrow_.size();
   wide_.Resize(count);
   // From the last block down, each 32-bit block freed once copied, so that
-  // the entries are never held at both widths.
+  // the entries are never held whole at both widths.
   for (std::size_t end = count; end > 0;) {
     const std::size_t begin = (end - 1) & ~(BlockArray<std::uint32_t>::kBlockSize - 1);
     for (std::size_t i = begin; i < end; ++i) wide_[i] = narrow_[i];

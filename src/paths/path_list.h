@@ -1,6 +1,7 @@
 // A list of paths kept end to end in chunks of text, each ended by a NUL
 // byte, and found through one 32-bit entry each, so that a million of them
-// cost little more than their text.
+// cost little more than their text.  An allocation that fails (std::bad_alloc,
+// which ends the run) leaves a list fit only to be destroyed.
 #ifndef SUMBOX_PATHS_PATH_LIST_H_
 #define SUMBOX_PATHS_PATH_LIST_H_
 
@@ -23,7 +24,7 @@ struct PathListLayout {
   unsigned chunk_shift = 20;
   // How many chunks 32-bit entries can number, at most 2^(32 - chunk_shift);
   // a list of more chunks turns to 64-bit entries.
-  std::size_t narrow_chunks = std::size_t{1} << (32 - 20);
+  std::size_t narrow_chunks = std::size_t{1} << (32 - chunk_shift);
 };
 
 class PathList {
