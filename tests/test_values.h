@@ -11,7 +11,7 @@
 #include "commands/command_table.h"
 #include "digesting/message_digest.h"
 #include "expansion/name_pattern.h"
-#include "expansion/path_list.h"
+#include "paths/path_list.h"
 #include "status/status.h"
 #include "text/hex.h"
 

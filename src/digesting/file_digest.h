@@ -5,7 +5,7 @@
 #include <cstddef>
 
 #include "digesting/message_digest.h"
-#include "expansion/path_list.h"
+#include "paths/path_list.h"
 #include "status/status.h"
 #include "system/output.h"
 #include "system/system.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "expansion/path_list.h"
+#include "paths/path_list.h"
 #include "status/status.h"
 #include "system/system.h"
 
