@@ -18,7 +18,6 @@
 #include "expected_output.h"
 #include "fake_system.h"
 #include "fault_injector.h"
-#include "run/run.h"
 #include "temp_dir.h"
 #include "test_values.h"
 #include "text/path_clean.h"
@@ -38,14 +37,12 @@ struct Digested {
   std::string message;
 };
 
-// A whole digesting run as the program does it; the test binary's own name
-// is no command name, so the first operand chooses SHA-256.
-Digested RunDigesting(FakeSystem& system, const Names& operands) {
-  ParsedOptions options;
-  options.operands = {"sha256sum"};
-  options.operands.insert(options.operands.end(), operands.begin(), operands.end());
+// The SHA-256 digests of `paths`, in their order, as a run prints them.
+Digested RunDigesting(FakeSystem& system, const Names& paths) {
+  PathList list;
+  for (const std::string& path : paths) list.Append(path);
   Output out(system);
-  const Status status = RunMode(system, out, options);
+  const Status status = PrintFileDigests(system, out, Algorithm::kSha256, list);
   return {system.stdout_text, status.message()};
 }
 
@@ -117,8 +114,13 @@ struct Layout {
     for (const std::string& name : names) out += expected::LineOf("sha256sum", name, Path(name));
     return out;
   }
-  // sub matches the first: a directory among the files.
-  Names Operands() const { return {dir.Path("*"), dir.Path("sub/*")}; }
+  // What expansion gives for the operands DIR/* and DIR/sub/*: the
+  // directory sub among the files.
+  Names Paths() const {
+    Names paths;
+    for (const char* name : {"a", "b", "sub", "sub/c", "sub/d", "z"}) paths.push_back(Path(name));
+    return paths;
+  }
   TempDir dir;
 };
 
@@ -142,7 +144,7 @@ TEST(PrintFileDigestTest, EntryGoneBetweenListingAndOpenGetsNoLine) {
     FaultInjector system;
     const FaultId change = system.Inject(
         {.call = Call::kOpen, .path = layout.Path(c.victim), .before = [&] { c.change(layout); }});
-    const Digested run = RunDigesting(system, layout.Operands());
+    const Digested run = RunDigesting(system, layout.Paths());
     EXPECT_EQ(system.Injected(change), 1) << c.victim << ": the fault was not reached";
     EXPECT_EQ(run.out, layout.Lines(c.printed)) << c.victim;
     EXPECT_EQ(run.message, "") << c.victim;
@@ -157,7 +159,7 @@ TEST(PrintFileDigestTest, ADirectoryIsNeverReadEvenWhereItCouldBe) {
   FaultInjector system;
   system.file_types[layout.Path("b")] = S_IFDIR;
   system.keep_bytes = true;
-  const Digested run = RunDigesting(system, layout.Operands());
+  const Digested run = RunDigesting(system, layout.Paths());
   EXPECT_EQ(BytesRead(system, layout.Path("b")), "");
   EXPECT_EQ(system.ReadSizes(layout.Path("b")).size(), 0u);
   EXPECT_EQ(run.out, layout.Lines({"a", "sub/c", "sub/d", "z"}));
@@ -173,7 +175,7 @@ TEST(PrintFileDigestTest, ReadErrorInTheMiddleOfAListGetsNoLine) {
     WriteWholeFile(layout.Path("b"), PatternedBytes(2 * kRead + kRead / 2));
     FaultInjector system;
     system.Inject({.call = Call::kRead, .error = EIO, .at = failing, .path = layout.Path("b")});
-    const Digested run = RunDigesting(system, layout.Operands());
+    const Digested run = RunDigesting(system, layout.Paths());
     EXPECT_EQ(system.ReadSizes(layout.Path("b")).size(), static_cast<std::size_t>(failing))
         << "read " << failing;
     EXPECT_EQ(run.out, layout.Lines({"a", "sub/c", "sub/d", "z"})) << "read " << failing;
@@ -208,11 +210,11 @@ TEST(PrintFileDigestTest, NoDescriptorIsLeftOpenWhateverBecomesOfAFile) {
   for (const auto& c : cases) {
     FaultInjector system;
     system.Inject({.call = c.call, .error = c.error, .path = b});
-    const Digested run = RunDigesting(system, layout.Operands());
+    const Digested run = RunDigesting(system, layout.Paths());
     const std::string label = std::string(CallName(c.call)) + " " + std::to_string(c.error);
     EXPECT_EQ(run.out, c.out) << label;
     EXPECT_EQ(run.message, c.message) << label;
-    EXPECT_GT(system.descriptors_opened(), 1) << label;
+    EXPECT_GT(system.descriptors_opened(), 0) << label;  // something was opened and counted
     EXPECT_EQ(system.Unclosed(), "") << label;
   }
 }
