@@ -1,5 +1,5 @@
 // One table of faults in single system calls of a digesting run, read by two
-// runners: in-process, through the fault injector (run_test.cc), and through
+// runners: in-process, through the fault injector (system_call_faults_test.cc), and through
 // the built binary under strace's fault injection
 // (e2e_system_call_faults_test.cc).  Each case says which call fails, on
 // which path, at which attempt, with which error, and what the run must then
