@@ -28,19 +28,19 @@ enum class Call {
 
 struct Case {
   const char* label;
-  const char* cwd;  // below the fixture's root
-  Names operands;   // "{root}" stands for the fixture's root directory
+  const char* cwd = "";  // below the fixture's root
+  Names operands;        // "{root}" stands for the fixture's root directory
   Call call;
-  std::string target;  // the path the fault is aimed at, below the root; "" is the root
+  std::string target{};  // the path the fault is aimed at, below the root; "" is the root
   // The attempt on the target that fails, from 1, as the system counts it.
   // A directory's entries come many to one getdents64 call, but one to an
   // attempt of the in-process runner, which takes `in_process_at` instead
   // where it is set.
-  int at;
-  int in_process_at;
+  int at = 1;
+  int in_process_at = 0;
   int error;
-  Names printed;        // the lines printed, by path as shown, in order
-  std::string message;  // the run's failure line, or "" when it ends with status 0
+  Names printed{};        // the lines printed, by path as shown, in order
+  std::string message{};  // the run's failure line, or "" when it ends with status 0
 };
 
 // big/ holds more names than one getdents64 call returns, all of empty
