@@ -45,10 +45,10 @@ case $scale in
     bracket_names=1000 bracket_items="1 100 1000 10000 100000" spread_dirs=1000 width=1000
     names=(1000 1000000) sizes=(1024 4294967296) depth=8 operands=(100 100000)
     streams=(1 4096) hf_runs=(--min-runs 3 --max-runs 30) out=$root/build/bench ;;
-  tiny) rounds=2 big_mib=4 small_files=200 stdin_mib=4 startup_runs=5 pie_runs=5
+  tiny) rounds=1 big_mib=4 small_files=200 stdin_mib=4 startup_runs=3 pie_runs=3
     bracket_names=20 bracket_items="1 100 1000" spread_dirs=10 width=10
     names=(100 1000) sizes=(1024 1048576) depth=3 operands=(10 100)
-    streams=(1 16) hf_runs=(--runs 2) out=$root/build/bench/tiny ;;
+    streams=(1 16) hf_runs=(--runs 1) out=$root/build/bench/tiny ;;
   *) echo "BENCH_SCALE must be full or tiny" >&2; exit 2 ;;
 esac
 all_modes=(throughput startup files stdin static-pie brackets names file-size depth operands
@@ -108,7 +108,8 @@ hf() {
   awk -F, -v g="$group" -v r="$r" 'NR > 1 { printf "%s\t%s\t%s\t%s\t%s\n", g, r, $1, $4, $5 + $6 }' \
     "$work/hf.csv" >>"$work/t.tsv"
 }
-warm() { ((r == 0)) && echo "--warmup=$1" || echo --warmup=0; }
+# warm N: N warm-up runs in the first round (one in a smoke run), none after.
+warm() { ((r == 0)) && echo "--warmup=$([ "$scale" = full ] && echo "$1" || echo 1)" || echo --warmup=0; }
 median() {
   sort -g | awk '{ v[NR] = $1 }
     END { if (NR) print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
@@ -202,8 +203,7 @@ check() {
 
 # --- the side-by-side modes -------------------------------------------------------
 mode_throughput() {
-  local alg algs=(md5 sha1 sha256 sha384 sha512 sha3-224 sha3-256 sha3-384 sha3-512) p
-  declare -A rate
+  local alg algs=(md5 sha1 sha256 sha384 sha512 sha3-224 sha3-256 sha3-384 sha3-512) p rate
   say "throughput: one $big_mib MiB file, $rounds rounds"
   head -c $((big_mib << 20)) /dev/urandom >big
   for alg in "${algs[@]}"; do commands "$alg" big && check "$alg big"; done
@@ -211,11 +211,11 @@ mode_throughput() {
     for alg in "${algs[@]}"; do
       commands "$alg" big
       hf "throughput-$alg" "$r" -N --runs 1 "$(warm 1)" -- "${pairs[@]}"
-      # A smoke run measures libcrypto's speed in its first round only.
-      [ "$scale" != full ] && ((r > 0)) ||
-        rate[$alg]=$(openssl speed -elapsed -mr -evp "$alg" -bytes 8192 -seconds 1 2>/dev/null |
-          awk -F: '/^\+F:/ { print $4 }')
-      awk -v g="throughput-$alg" -v r="$r" -v b=$((big_mib << 20)) -v rate="${rate[$alg]}" \
+      # A smoke run measures libcrypto's speed for SHA-256 alone: each takes a second.
+      [ "$scale" != full ] && [ "$alg" != sha256 ] && continue
+      rate=$(openssl speed -elapsed -mr -evp "$alg" -bytes 8192 -seconds 1 2>/dev/null |
+        awk -F: '/^\+F:/ { print $4 }')
+      awk -v g="throughput-$alg" -v r="$r" -v b=$((big_mib << 20)) -v rate="$rate" \
         'BEGIN { printf "%s\t%s\tlibcrypto\t%s\t0\n", g, r, b / rate }' >>t.tsv
     done
   done
@@ -424,13 +424,17 @@ record() {
     END { print x, t["sumbox"], t["peer"], k }' t.tsv >>"$out/$1.dat"
 }
 # fit CURVE COLUMN [nlogn]: the least-squares slope of log(COLUMN) on log(x)
-# over the points of the upper half of the x range (in log), where the work
-# outweighs the start-up; with nlogn, the slope of x log x on the same points.
+# over the points where sumbox's time is at least four times the first
+# point's (the start-up a quarter of it at most), and at least the last
+# three; with nlogn, the slope of x log x over them; with COLUMN "from", the
+# first of them.
 fit() {
-  awk -v c="$2" -v nlogn="${3:-}" '$c > 0 { x[++m] = log($1); y[m] = nlogn ? x[m] + log(x[m]) : log($c) }
-    END { lo = (x[1] + x[m]) / 2
-      for (i = 1; i <= m; i++) if (x[i] >= lo - 0.01) {
-        n++; sx += x[i]; sy += y[i]; sxx += x[i] ^ 2; sxy += x[i] * y[i] }
+  awk -v c="$2" -v nlogn="${3:-}" '{ x[NR] = $1; t[NR] = $2; v[NR] = c == "from" ? 1 : $c }
+    END { for (s = 1; s < NR - 2 && t[s] < 4 * t[1]; s++) { }
+      if (c == "from") { print x[s]; exit }
+      for (i = s; i <= NR; i++) {
+        lx = log(x[i]); ly = nlogn ? lx + log(lx) : log(v[i] > 0 ? v[i] : 1e-9)
+        n++; sx += lx; sy += ly; sxx += lx ^ 2; sxy += lx * ly }
       printf "%.2f", (n * sxy - sx * sy) / (n * sxx - sx * sx) }' "$out/$1.dat"
 }
 # curve CURVE TITLE XLABEL PEER MEMORY_GOAL TEXT...: CURVE's table, its fitted
@@ -455,9 +459,10 @@ curve() {
       printf "| %s | %s | %s | %s | %s | %.2f | %s | %s | %.2f |\n", bytes ? size($1) : $1,
         t($2), s, t($3), p, $2 / $3, mib($4), mib($5), $4 / $5
       x0 = $1; s0 = $2; p0 = $3 }' "$out/$c.dat" >>report.md
-  from=$(awk '{ x[NR] = $1 } END { lo = sqrt(x[1] * x[NR])
-    for (i = 1; i <= NR; i++) if (x[i] >= lo * 0.99) { print x[i]; exit } }' "$out/$c.dat")
-  emit "" "Fitted growth exponent over the points from $from up: time, sumbox" \
+  from=$(fit "$c" from)
+  [ -z "$bytes" ] || from=$(awk -v b="$from" "$fmt"' BEGIN { print size(b) }')
+  emit "" "Fitted growth exponent over the points from $from up (where sumbox's time is four times" \
+    "its first point's or more, and at least the last three): time, sumbox" \
     "$(judge "$(fit "$c" 2)" "$goal" "$c time exponent")${nlogn:+ (n log n over these points: $nlogn)}," \
     "$peer $(fit "$c" 3); peak RSS, sumbox $mem, $peer $(fit "$c" 5)." \
     "A slope is that between a point and the one before." "" "![$title](growth-$c.png)" ""
@@ -492,8 +497,8 @@ mode_names() {
   curve names-flat "Names in one directory" names "find | xargs" "" \
     "\`sha256sum '*'\` in a directory of empty files with eight-byte names, beside" \
     "\`find . -type f -print0 | xargs -0 sha256sum\` (coreutils; the peak RSS of its largest process)."
-  emit "Peak RSS at $x names, sumbox ÷ find | xargs: $(judge "$(awk 'END { print $4 / $5 }' \
-    "$out/names-flat.dat")" 0.5 "names: peak RSS at $x names ÷ find | xargs") (goal ≤ 0.5)." ""
+  emit "Peak RSS at $x names, sumbox ÷ find | xargs (goal: at most 0.5): $(judge "$(awk 'END { print $4 / $5 }' \
+    "$out/names-flat.dat")" 0.5 "names: peak RSS at $x names ÷ find | xargs")." ""
   curve names-spread "Names over $spread_dirs directories" names "find | xargs" "" \
     "\`sha256sum '*/*'\` over $spread_dirs directories holding the same names in turn, beside" \
     "the same \`find | xargs\`."
