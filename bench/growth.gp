@@ -6,7 +6,13 @@ set terminal pngcairo size 900,320 font "sans,9"
 set output output
 set multiplot layout 1,2 title what
 set logscale x
-if (bytes ne "") set logscale x 2; set xtics 1024, 16; set format x "%.0b%BB"
+if (bytes ne "") {
+  set logscale x 2
+  set xtics ()
+  do for [e = 10:32:4] {
+    set xtics add (sprintf("%d %s", 2 ** (e % 10), e < 20 ? "KiB" : e < 30 ? "MiB" : "GiB") 2.0 ** e)
+  }
+}
 set xlabel xlab
 set grid
 set key top left
