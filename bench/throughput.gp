@@ -1,6 +1,6 @@
-# Throughput per algorithm, from bench/out/throughput.dat (see bench/report.py).
-# gnuplot -e "data='IN.dat'; output='OUT.png'; size='1024'" bench/throughput.gp
-set terminal pngcairo size 1000,520 font "sans,11"
+# Throughput per algorithm, from build/bench/throughput.dat (bench/run.sh):
+# gnuplot -e "data='IN.dat'; output='OUT.png'; size='256'" bench/throughput.gp
+set terminal pngcairo size 900,420 font "sans,10"
 set output output
 set title sprintf("Throughput on one %s MiB page-cached file (MiB/s, higher is faster)", size)
 set style data histograms
@@ -14,6 +14,8 @@ set grid ytics
 set key outside top center horizontal
 set xtics nomirror
 plot data using 2:xtic(1) title "sumbox" lc rgb "#1f77b4", \
-     ''   using 3 title "coreutils" lc rgb "#ff7f0e", \
-     ''   using 4 title "openssl dgst" lc rgb "#2ca02c", \
-     ''   using 5 title "libcrypto in memory (8 KiB)" lc rgb "#bbbbbb"
+     '' using 3 title "coreutils" lc rgb "#ff7f0e", \
+     '' using 4 title "openssl dgst" lc rgb "#2ca02c", \
+     '' using 5 title "BusyBox" lc rgb "#9467bd", \
+     '' using 6 title "RHash" lc rgb "#8c564b", \
+     '' using 7 title "libcrypto in memory" lc rgb "#bbbbbb"
