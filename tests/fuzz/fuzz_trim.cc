@@ -2,10 +2,15 @@
 //   byte 0:      the hold limit (low 3 bits, 0 to 7, or the default when all
 //                of the top 3 bits are set) and the algorithm (bits 3-6);
 //   byte 1:      how many piece sizes follow (low 3 bits);
-//   piece sizes: one byte each, used in turn (low 5 bits);
+//   piece sizes: one byte each, used in turn: a byte b below 32 is b bytes,
+//                and above, its top 3 bits e and low 5 bits m give
+//                (32 + m) << (e - 1), from 32 bytes to 4032 in steps that
+//                grow with the size;
 //   the rest:    the data, fed in pieces of those sizes.
 // Small hold limits send short runs through the sink's saved state, which
-// the default limit reaches only with runs of 64 KiB.
+// the default limit reaches only with runs of 64 KiB.  Pieces past 64 bytes
+// reach the trimmer's passes over windows of 64 bytes and more, as long as
+// the white space found so far at a piece's end.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +30,14 @@ namespace {
 
 using test::ComputeHexDigest;
 using test::TrimWhiteSpace;
+
+// The piece size a byte stands for: itself below 32, else a mantissa of
+// 32 to 63 scaled by a power of two.
+std::size_t PieceSize(unsigned char byte) {
+  const unsigned exponent = byte >> 5;
+  if (exponent == 0) return byte;
+  return std::size_t{32u + (byte & 31u)} << (exponent - 1);
+}
 
 // Keeps the exact bytes passed on.
 class RecordingSink : public TrimSink {
@@ -73,7 +86,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   input.remove_prefix(2);
   std::vector<std::size_t> sizes;
   for (std::size_t i = 0; i < size_count && !input.empty(); ++i) {
-    sizes.push_back(static_cast<unsigned char>(input[0]) & 31u);
+    sizes.push_back(PieceSize(static_cast<unsigned char>(input[0])));
     input.remove_prefix(1);
   }
   const std::string_view data = input;
