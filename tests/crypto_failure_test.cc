@@ -1,10 +1,12 @@
 // libcrypto failing, in runs that start before libcrypto's first use.
 //
 // Its own allocations running out: from each allocation of a digest on, in
-// turn, and each single allocation of its start-up and of a fetch from its
-// provider, the run either still prints the right digest or says "out of
-// memory" and fails; never a wrong digest, another message or a crash.  A
-// method it cannot give for another reason is said to be so.
+// turn, and each single allocation of its start-up, of the making of its
+// default context and of a fetch from its provider, the run says "out of
+// memory" and fails; never a digest, not even the right one from a method
+// libcrypto made while one of its allocations failed, another message or a
+// crash.  libcrypto failing with nothing in its error queue is out of memory
+// too.  A method it cannot give for another reason is said to be so.
 //
 // A program of its own: libcrypto takes a replacement allocator only before
 // its first allocation, so main() routes its allocations before anything
@@ -18,12 +20,15 @@
 #include <gtest/gtest.h>
 #include <openssl/crypto.h>
 #include <openssl/provider.h>
+#include <pthread.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 
@@ -55,6 +60,58 @@ void* Realloc(void* block, std::size_t size) {
   return AllocationFails() ? nullptr : std::realloc(block, size);
 }
 
+// How a forked child ended, and what it reported through its pipe.
+struct ChildEnding {
+  int exit_code = -1;  // -1: it did not exit
+  int signal = 0;      // the signal that ended it, or 0
+  std::string report;  // empty when it ended before reporting
+};
+
+// Runs `body` in a child process, which reports what `body` puts in its
+// string and exits with the status `body` returns, or 96 when it threw.
+ChildEnding InChild(const std::function<int(std::string* report)>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) throw std::runtime_error("pipe");
+  const pid_t pid = ::fork();
+  if (pid < 0) throw std::runtime_error("fork");
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string report;
+    int status = 96;  // what `body` threw ended it
+    try {
+      status = body(&report);
+    } catch (...) {
+      // Never back into the parent's tests.
+    }
+    for (std::size_t at = 0; at < report.size();) {
+      const ssize_t n = ::write(fds[1], report.data() + at, report.size() - at);
+      if (n <= 0) ::_exit(99);
+      at += static_cast<std::size_t>(n);
+    }
+    ::_exit(status);
+  }
+  ::close(fds[1]);
+  ChildEnding ending;
+  char buf[4096];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) {
+    ending.report.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) ending.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) ending.signal = WTERMSIG(status);
+  return ending;
+}
+
+// Makes libcrypto's allocations in this child fail from the `fail_from`-th
+// on, or only that one when `once`, counting from now.
+void ArmFaults(long fail_from, bool once) {
+  g_allocations = 0;
+  g_fail_from = fail_from;
+  g_fail_once = once;
+}
+
 struct ChildRun {
   bool fault_reached = false;  // the run made at least `fail_from` allocations
   int exit_code = -1;          // -1: it did not exit
@@ -62,7 +119,6 @@ struct ChildRun {
   std::string out, err;
 };
 
-// The run of `command` over standard input "abc\n" in a child process, with
 // Standard input holds "abc\n".
 class AbcOnStandardInput : public FakeSystem {
  protected:
@@ -78,51 +134,31 @@ class AbcOnStandardInput : public FakeSystem {
   bool read_once_ = false;
 };
 
+// The run of `command` over standard input "abc\n" in a child process, with
 // libcrypto's allocations failing from the `fail_from`-th after `ready`
 // (which readies libcrypto as far as the faults are to spare) on.
 ChildRun RunChild(const char* command, bool (*ready)(), long fail_from, bool once = false) {
-  int fds[2];
-  if (::pipe(fds) != 0) throw std::runtime_error("pipe");
-  const pid_t pid = ::fork();
-  if (pid < 0) throw std::runtime_error("fork");
-  if (pid == 0) {
-    ::close(fds[0]);
-    if (!ready()) ::_exit(97);
-    g_allocations = 0;
-    g_fail_from = fail_from;
-    g_fail_once = once;
+  const ChildEnding ending = InChild([&](std::string* report) {
+    if (!ready()) return 97;
+    ArmFaults(fail_from, once);
     AbcOnStandardInput system;
     system.executable_path = std::string("/x/") + command;
     const char* argv[] = {command};
     Output out(system);
-    const RunEnding ending = Run(system, out, 1, argv);
-    const std::string report = std::string(g_allocations >= fail_from ? "R" : "N") +
-                               system.stdout_text + '\0' + system.stderr_text;
-    for (std::size_t at = 0; at < report.size();) {
-      const ssize_t n = ::write(fds[1], report.data() + at, report.size() - at);
-      if (n <= 0) ::_exit(99);
-      at += static_cast<std::size_t>(n);
-    }
-    ::_exit(ending.by_sigpipe ? 98 : ending.exit_status);
-  }
-  ::close(fds[1]);
-  std::string report;
-  char buf[4096];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) {
-    report.append(buf, static_cast<std::size_t>(n));
-  }
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
+    const RunEnding run = Run(system, out, 1, argv);
+    *report = std::string(g_allocations >= fail_from ? "R" : "N") + system.stdout_text + '\0' +
+              system.stderr_text;
+    return run.by_sigpipe ? 98 : run.exit_status;
+  });
   ChildRun run;
-  if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
+  run.exit_code = ending.exit_code;
+  run.signal = ending.signal;
   // A child that ended without its report ended inside the run.
-  run.fault_reached = report.empty() || report[0] == 'R';
-  const std::size_t nul = report.find('\0');
+  run.fault_reached = ending.report.empty() || ending.report[0] == 'R';
+  const std::size_t nul = ending.report.find('\0');
   if (nul == std::string::npos) return run;
-  run.out = report.substr(1, nul - 1);
-  run.err = report.substr(nul + 1);
+  run.out = ending.report.substr(1, nul - 1);
+  run.err = ending.report.substr(nul + 1);
   return run;
 }
 
@@ -130,17 +166,34 @@ bool NothingYet() { return true; }
 bool Initialised() { return InitCrypto().ok(); }
 bool Sha3Fetched() { return ComputeHexDigest(Algorithm::kSha3_256, "").ok(); }
 
+// libcrypto started and its default context made, as a first fetch needs.
+bool DefaultContextMade() { return Initialised() && OSSL_LIB_CTX_get0_global_default() != nullptr; }
+
+// How many allocations of libcrypto's `step` makes in a child of its own.
+long AllocationsOf(bool (*step)()) {
+  const ChildEnding ending = InChild([&](std::string* report) {
+    ArmFaults(0, false);
+    const bool done = step();
+    *report = std::to_string(g_allocations);
+    return done ? 0 : 1;
+  });
+  if (ending.exit_code != 0) throw std::runtime_error("a step failed with no fault");
+  return std::stol(ending.report);
+}
+
 // Runs `command` with libcrypto's allocations failing, from each in turn on
-// or each alone (`once`), until past the run's last allocation: every run
-// prints the right digest or says "out of memory" and fails, and at least
-// one says so.
-void ExpectEachFaultIsOutOfMemory(const char* command, bool (*ready)(), bool once) {
+// or each alone (`once`), until past the run's last allocation or past the
+// `last`-th: every run whose fault was reached says "out of memory" and
+// fails, even where libcrypto passed over the fault and would have given the
+// right digest, since what it made while running out is not trusted.
+void ExpectEachFaultIsOutOfMemory(const char* command, bool (*ready)(), bool once,
+                                  long last = LONG_MAX) {
   const std::string digest = std::string(expected::For(command).abc) + "\n";
   const ChildRun whole = RunChild(command, ready, 0);
   ASSERT_EQ(whole.out, digest) << command;
   ASSERT_EQ(whole.exit_code, 0) << command;
   int out_of_memory = 0;
-  for (long k = 1;; ++k) {
+  for (long k = 1; k <= last; ++k) {
     const ChildRun run = RunChild(command, ready, k, once);
     if (!run.fault_reached) break;  // past the run's last allocation
     const std::string label = std::string(command) +
@@ -149,6 +202,7 @@ void ExpectEachFaultIsOutOfMemory(const char* command, bool (*ready)(), bool onc
     if (run.exit_code == 0) {
       EXPECT_EQ(run.out, digest) << label;
       EXPECT_EQ(run.err, "") << label;
+      ADD_FAILURE() << label << ": a digest from a libcrypto that ran out";
     } else {
       ++out_of_memory;
       EXPECT_EQ(run.exit_code, 1) << label;
@@ -177,10 +231,60 @@ TEST(CryptoFailureTest, RunningOutInADigestIsOutOfMemory) {
 
 // One allocation failing at a time, at each point of libcrypto's start-up
 // and of the SHA3-256 fetch, which libcrypto may report as a method it does
-// not support: the run still says "out of memory", or, where libcrypto
-// recovered, prints the right digest.
+// not support, or pass over and fetch the method all the same: the run still
+// says "out of memory".
 TEST(CryptoFailureTest, EachSingleAllocationFailingInStartUpAndFetchIsOutOfMemory) {
   ExpectEachFaultIsOutOfMemory("sha3sum256", NothingYet, /*once=*/true);
+}
+
+// The part of the above that a fetch cannot survive: a default context whose
+// making ran out of memory crashes the fetch that goes on with it.
+TEST(CryptoFailureTest, EachSingleAllocationFailingInStartUpOrTheDefaultContextIsOutOfMemory) {
+  const long start_up = AllocationsOf(DefaultContextMade);
+  ASSERT_GT(start_up, 2);
+  ExpectEachFaultIsOutOfMemory("sha3sum256", NothingYet, /*once=*/true, start_up);
+}
+
+// With SHA3-256 fetched, the provider's methods are built and a fetch of
+// SHA3-512 makes a few allocations, most of which libcrypto passes over,
+// giving a method all the same: one made while it ran out, so not trusted.
+TEST(CryptoFailureTest, AMethodFetchedWhileAnAllocationFailedIsNotTrusted) {
+  ExpectEachFaultIsOutOfMemory("sha3sum512", Sha3Fetched, /*once=*/true);
+}
+
+// libcrypto started; then a SHA-256 state lost an allocation.  Asked again,
+// InitCrypto() does not call libcrypto ready.
+TEST(CryptoFailureTest, InitCryptoAfterAnAllocationFailedIsOutOfMemory) {
+  const ChildEnding ending = InChild([](std::string* report) {
+    if (!Initialised() || !ComputeHexDigest(Algorithm::kSha256, "").ok()) return 97;
+    ArmFaults(1, /*once=*/true);
+    const bool digest_failed = !ComputeHexDigest(Algorithm::kSha256, "abc").ok();
+    const Status again = InitCrypto();
+    *report = (digest_failed ? "digest failed; " : "digest made; ") +
+              (again.ok() ? std::string("ready") : again.message());
+    return 0;
+  });
+  EXPECT_EQ(ending.exit_code, 0);
+  EXPECT_EQ(ending.report, "digest failed; out of memory");
+}
+
+// No thread-local key is left: libcrypto can neither start up nor queue an
+// error saying why, and none of its allocations failed.
+bool NoThreadKeyLeft() {
+  pthread_key_t key;
+  while (::pthread_key_create(&key, nullptr) == 0) {
+  }
+  return true;
+}
+
+TEST(CryptoFailureTest, AFailureWithNothingInTheErrorQueueIsOutOfMemory) {
+  for (const char* command : {"sha256sum", "sha3sum256"}) {
+    const ChildRun run = RunChild(command, NoThreadKeyLeft, 0);
+    EXPECT_EQ(run.signal, 0) << command;
+    EXPECT_EQ(run.exit_code, 1) << command;
+    EXPECT_EQ(run.out, "") << command;
+    EXPECT_EQ(run.err, "out of memory\n") << command;
+  }
 }
 
 // Only the null provider, which has no digest, is loaded.

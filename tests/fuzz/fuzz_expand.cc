@@ -1,182 +1,270 @@
-// Operand expansion over a small fixture tree, with operands split from the
-// input at NUL bytes.  The tree is made once, in a temporary directory, two
-// levels below its top:
-//   top.txt   p/mid.txt   p/root/  (the current directory while expanding)
-// Operands that could leave it (absolute ones, more than two "..") are
-// dropped, and its symbolic links point to siblings, so that every result
-// names an entry that exists.
-#include <fcntl.h>
-#include <ftw.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// Operand expansion over a file system in memory (memory_tree.h), made anew
+// for every input: a fixed tree and the entries the input adds to it.  The
+// input is cut at NUL bytes; a piece that begins with a byte from 0x01 to
+// 0x1f adds an entry, every other piece is an operand.
+//
+// The fixed tree, the current directory being /t/p/root:
+//   /t/top.txt  /t/p/mid.txt  /t/p/root/ holding
+//     files with wildcard characters, hidden, UTF-8 and ill-formed names;
+//     dangling.txt -> missing   lf -> a.txt   ln -> sub   up -> ..
+//     abs -> /t/p/root/sub/deep   self -> self   through -> a.txt/x
+//     sub/ (x.log y.log deep/z.log back -> ..)   other/x.log   .hid/f
+//     locked/f (cannot be opened for reading)
+//     broken/ (x.log y.log; reading it fails after its first entry)
+//
+// A piece that adds an entry: [kind][parent][target][name...]
+//   kind & 7:  0 a file, 1 a directory, 2 one that cannot be opened for
+//              reading, 3 one whose reading fails after its first entry,
+//              4 a link to a directory, 5 a link to an ancestor of its
+//              directory (k-th, k = target % 4: "." is its own), 6 a link to
+//              any entry, 7 a link that leads nowhere (missing, itself,
+//              through a file, or above the root);
+//   kind & 8:  a link's text is absolute, not relative;
+//   kind & 16: a link's text ends in "/" (for 7, kind >> 3 & 3 picks
+//              where it leads nowhere);
+//   parent:    the directory it goes in, an index into those made so far;
+//   target:    the directory, ancestor or entry a link leads to;
+//   name:      the rest; one that cannot be an entry's, or is taken, adds nothing.
+// At most 48 entries and 8 operands are taken.
+//
+// The operands are expanded together, and the list must be the union of
+// what each names by the rules read recursively (expansion_rules.h), sorted
+// and each path once; each of its paths is a literal operand that exists, or
+// a clean path, existing, whose last component matches an operand's pattern;
+// and every descriptor and directory stream opened is closed.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "expansion/name_pattern.h"
 #include "expansion/operand_expansion.h"
+#include "expansion_rules.h"
 #include "fuzz_util.h"
-#include "system/real_system.h"
-#include "test_values.h"
+#include "memory_tree.h"
 #include "text/path_clean.h"
 
 namespace sumbox::fuzz {
 namespace {
 
-using test::MatchName;
-using test::ToStrings;
+using Kind = MemoryTree::Kind;
+using Listing = MemoryTree::Listing;
 
-std::string fixture_top;
-int fixture_fd = -1;
+// What one input may add and expand; the rest of it is passed over.
+constexpr std::size_t kMostEntries = 48;
+constexpr std::size_t kMostOperands = 8;
+// More than expanding an operand of a few components asks; past either, the
+// input is dropped, so that an operand through a cycle cannot grow without
+// bound.
+constexpr long kMostOpens = 64;
+constexpr long kMostEntriesRead = 1024;
 
-void MakeFile(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  FUZZ_CHECK(fd >= 0);
-  ::close(fd);
+MemoryTree* tree = nullptr;
+std::vector<int> base_directories;
+
+int Must(int node) {
+  FUZZ_CHECK(node >= 0);
+  return node;
 }
 
-void MakeDir(const std::string& path) { FUZZ_CHECK(::mkdir(path.c_str(), 0755) == 0); }
-
-void MakeLink(const char* target, const std::string& path) {
-  FUZZ_CHECK(::symlink(target, path.c_str()) == 0);
-}
-
-int RemoveEntry(const char* path, const struct stat*, int, struct FTW*) { return ::remove(path); }
-
-void RemoveFixture() {
-  if (!fixture_top.empty()) ::nftw(fixture_top.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS);
-}
-
-void MakeFixture() {
-  const char* tmp = std::getenv("TMPDIR");
-  std::string templ = std::string(tmp && *tmp ? tmp : "/tmp") + "/sumbox-fuzz-XXXXXX";
-  FUZZ_CHECK(::mkdtemp(templ.data()) != nullptr);
-  fixture_top = templ;
-  std::atexit(RemoveFixture);
-  MakeFile(fixture_top + "/top.txt");
-  MakeDir(fixture_top + "/p");
-  MakeFile(fixture_top + "/p/mid.txt");
-  const std::string root = fixture_top + "/p/root";
-  MakeDir(root);
+void MakeBase() {
+  static MemoryTree the_tree;
+  tree = &the_tree;
+  MemoryTree& t = *tree;
+  const int top = Must(t.AddDirectory(MemoryTree::kRoot, "t"));
+  Must(t.AddFile(top, "top.txt"));
+  const int p = Must(t.AddDirectory(top, "p"));
+  Must(t.AddFile(p, "mid.txt"));
+  const int root = Must(t.AddDirectory(p, "root"));
   for (const char* name :
        {"a.txt", "b.txt", "B.txt", ".hidden.txt", "ab.txt", "x1.txt", "x[1].txt", "caf\xc3\xa9.txt",
         "bad\xff\xfe.txt", "\xe3\x80\x80", "-", "a\\b", "star*", "q?", "]"}) {
-    MakeFile(root + "/" + name);
+    Must(t.AddFile(root, name));
   }
-  MakeLink("missing", root + "/dangling.txt");
-  MakeLink("a.txt", root + "/lf");
-  MakeLink("sub", root + "/ln");
-  MakeDir(root + "/sub");
-  MakeFile(root + "/sub/x.log");
-  MakeFile(root + "/sub/y.log");
-  MakeDir(root + "/sub/deep");
-  MakeFile(root + "/sub/deep/z.log");
-  MakeDir(root + "/other");
-  MakeFile(root + "/other/x.log");
-  MakeDir(root + "/.hid");
-  MakeFile(root + "/.hid/f");
-  fixture_fd = ::open(root.c_str(), O_RDONLY | O_DIRECTORY);
-  FUZZ_CHECK(fixture_fd >= 0);
-}
-
-// Whether the operand stays inside the fixture whatever it matches.
-bool Confined(const std::string& operand) {
-  if (!operand.empty() && operand[0] == '/') return false;
-  int dots = 0;  // overlapping, so "..." counts twice: an upper bound
-  for (std::size_t i = operand.find(".."); i != std::string::npos; i = operand.find("..", i + 1)) {
-    ++dots;
+  Must(t.AddLink(root, "dangling.txt", "missing"));
+  Must(t.AddLink(root, "lf", "a.txt"));
+  Must(t.AddLink(root, "ln", "sub"));
+  Must(t.AddLink(root, "up", ".."));
+  Must(t.AddLink(root, "abs", "/t/p/root/sub/deep"));
+  Must(t.AddLink(root, "self", "self"));
+  Must(t.AddLink(root, "through", "a.txt/x"));
+  const int sub = Must(t.AddDirectory(root, "sub"));
+  Must(t.AddFile(sub, "x.log"));
+  Must(t.AddFile(sub, "y.log"));
+  const int deep = Must(t.AddDirectory(sub, "deep"));
+  Must(t.AddFile(deep, "z.log"));
+  Must(t.AddLink(sub, "back", ".."));
+  const int other = Must(t.AddDirectory(root, "other"));
+  Must(t.AddFile(other, "x.log"));
+  const int hid = Must(t.AddDirectory(root, ".hid"));
+  Must(t.AddFile(hid, "f"));
+  const int locked = Must(t.AddDirectory(root, "locked", Listing::kUnreadable));
+  Must(t.AddFile(locked, "f"));
+  const int broken = Must(t.AddDirectory(root, "broken", Listing::kFailsPartWay));
+  Must(t.AddFile(broken, "x.log"));
+  Must(t.AddFile(broken, "y.log"));
+  t.SetCurrentDirectory(root);
+  t.MarkBase(kMostEntries);
+  for (std::size_t node = 0; node < t.size(); ++node) {
+    if (t.kind(static_cast<int>(node)) == Kind::kDirectory) {
+      base_directories.push_back(static_cast<int>(node));
+    }
   }
-  return dots <= 2;
 }
 
-bool ByteLess(const std::string& a, const std::string& b) {
-  const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
-  return c != 0 ? c < 0 : a.size() < b.size();
+// The text of a link in `parent` to `node`.
+std::string LinkText(int parent, int node, unsigned kind) {
+  std::string text = (kind & 8) != 0 ? tree->AbsolutePath(node) : tree->RelativePath(parent, node);
+  if ((kind & 16) != 0 && text.back() != '/') text += '/';
+  return text;
 }
 
-bool Exists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
+void AddEntry(std::string_view piece, std::vector<int>* directories) {
+  if (piece.size() < 4) return;
+  const auto kind = static_cast<unsigned char>(piece[0]);
+  const int parent = (*directories)[static_cast<unsigned char>(piece[1]) % directories->size()];
+  const auto target = static_cast<unsigned char>(piece[2]);
+  const std::string_view name = piece.substr(3);
+  MemoryTree& t = *tree;
+  int added = -1;
+  switch (kind & 7) {
+    case 0:
+      added = t.AddFile(parent, name);
+      break;
+    case 1:
+    case 2:
+    case 3: {
+      const Listing listing[] = {Listing::kReadable, Listing::kUnreadable, Listing::kFailsPartWay};
+      added = t.AddDirectory(parent, name, listing[(kind & 7) - 1]);
+      if (added >= 0) directories->push_back(added);
+      break;
+    }
+    case 4:
+      added = t.AddLink(parent, name,
+                        LinkText(parent, (*directories)[target % directories->size()], kind));
+      break;
+    case 5: {
+      int ancestor = parent;
+      for (int k = target % 4; k > 0; --k) ancestor = t.parent(ancestor);
+      std::string text = ".";
+      if (target % 4 > 0) {
+        text = "..";
+        for (int k = target % 4; k > 1; --k) text += "/..";
+      }
+      if ((kind & 8) != 0) text = t.AbsolutePath(ancestor);
+      if ((kind & 16) != 0 && text.back() != '/') text += '/';
+      added = t.AddLink(parent, name, text);
+      break;
+    }
+    case 6:
+      added = t.AddLink(parent, name, LinkText(parent, static_cast<int>(target % t.size()), kind));
+      break;
+    default: {
+      const std::string nowhere[] = {"missing", std::string(name),
+                                     t.AbsolutePath(static_cast<int>(target % t.size())) + "/x",
+                                     "../../../../../../../../missing"};
+      added = t.AddLink(parent, name, nowhere[(kind >> 3) & 3]);
+      break;
+    }
+  }
+  (void)added;  // a name that cannot be an entry's, or is taken, adds nothing
 }
 
-bool Contains(const std::vector<std::string>& list, const std::string& item) {
-  return std::find(list.begin(), list.end(), item) != list.end();
-}
+bool Exists(std::string_view path) { return fuzz::Exists(*tree, path); }
 
-void CheckOperand(const std::string& operand, const std::vector<std::string>& paths) {
-  if (!HasWildcard(operand)) {
-    // Taken as it is when there is such an entry, else nothing.
-    FUZZ_CHECK(paths ==
-               (Exists(operand) ? std::vector<std::string>{operand} : std::vector<std::string>{}));
+// What each path of the list holds, whichever operand gave it: a literal
+// operand that exists, or a clean path whose last component matches the
+// pattern of an operand with a wildcard character and exists, unless the
+// operands' ".." components follow links.
+void CheckPath(std::string_view path, const std::vector<std::string>& operands,
+               const std::vector<NamePattern>& patterns, bool physical) {
+  if (std::any_of(operands.begin(), operands.end(), [&](const std::string& operand) {
+        return operand == path && !HasWildcard(operand);
+      })) {
+    FUZZ_CHECK(Exists(path));
     return;
   }
-  const std::size_t slash = operand.rfind('/');
-  const std::string pattern = slash == std::string::npos ? operand : operand.substr(slash + 1);
-  for (const std::string& path : paths) {
-    FUZZ_CHECK(CleanPath(path) == path);
-    FUZZ_CHECK(Exists(path));
-    const std::size_t cut = path.rfind('/');
-    const std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
-    FUZZ_CHECK(name != "." && name != "..");
-    FUZZ_CHECK(MatchName(pattern, name) == MatchResult::kMatched);
-  }
-}
-
-// The fixture never runs out of descriptors or memory: expansion succeeds.
-std::vector<std::string> Expand(System& system, const std::vector<std::string>& operands) {
-  Expected<PathList> paths = ExpandOperands(system, operands);
-  FUZZ_CHECK(paths.ok());
-  return ToStrings(*paths);
+  FUZZ_CHECK(CleanPath(path) == path);
+  if (physical) FUZZ_CHECK(Exists(path));
+  const std::size_t cut = path.rfind('/');
+  const std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
+  FUZZ_CHECK(name != "." && name != "..");
+  FUZZ_CHECK(std::any_of(patterns.begin(), patterns.end(), [&](const NamePattern& pattern) {
+    return pattern.Match(name) == MatchResult::kMatched;
+  }));
 }
 
 void Check(const std::vector<std::string>& operands) {
-  RealSystem system;
-  const std::vector<std::string> paths = Expand(system, operands);
+  // The tree never runs out of descriptors or memory: expansion succeeds,
+  // unless it asked for more than an input may, and closes what it opens.
+  tree->SetBudget(kMostOpens, kMostEntriesRead);
+  const Expected<PathList> expanded = ExpandOperands(*tree, operands);
+  FUZZ_CHECK(tree->open_descriptors() == 0);
+  FUZZ_CHECK(tree->open_streams() == 0);
+  if (tree->BudgetSpent()) return;
+  FUZZ_CHECK(expanded.ok());
+  const PathList& paths = *expanded;
   for (std::size_t i = 1; i < paths.size(); ++i) FUZZ_CHECK(ByteLess(paths[i - 1], paths[i]));
 
-  // Each operand is expanded on its own; the list is their union.
+  // Each operand is expanded by the rules on its own; the list is their
+  // union.
   std::vector<std::string> all;
+  for (const std::string& operand : operands) ExpandByTheRules(*tree, operand, &all);
+  SortAndDropRepeats(&all);
+  FUZZ_CHECK(paths.size() == all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) FUZZ_CHECK(paths[i] == all[i]);
+
+  std::vector<NamePattern> patterns;
+  bool physical = true;
   for (const std::string& operand : operands) {
-    const std::vector<std::string> own = Expand(system, {operand});
-    CheckOperand(operand, own);
-    all.insert(all.end(), own.begin(), own.end());
+    if (!HasWildcard(operand)) {
+      // Taken as it is when there is such an entry, else left out.
+      FUZZ_CHECK(std::binary_search(all.begin(), all.end(), operand, ByteLess) == Exists(operand));
+      continue;
+    }
+    const std::size_t slash = operand.rfind('/');
+    patterns.emplace_back(slash == std::string::npos ? std::string_view(operand)
+                                                     : std::string_view(operand).substr(slash + 1));
+    physical = physical && LexicalIsPhysical(*tree, operand);
   }
-  std::sort(all.begin(), all.end(), ByteLess);
-  all.erase(std::unique(all.begin(), all.end()), all.end());
-  FUZZ_CHECK(all == paths);
-  for (const std::string& path : paths) FUZZ_CHECK(Exists(path));
-  for (const std::string& operand : operands) {
-    if (!HasWildcard(operand)) FUZZ_CHECK(Contains(paths, operand) == Exists(operand));
-  }
+  for (std::size_t i = 0; i < paths.size(); ++i) CheckPath(paths[i], operands, patterns, physical);
 }
 
 }  // namespace
 
 // C linkage gives the entry points libFuzzer looks for their plain names.
 
+// An input frees what it allocates within microseconds, so a use after free
+// shows within a few megabytes of frees.  The default quarantine of 256 MiB
+// hands every allocation memory not touched for long, and the page faults
+// that costs would halve the runs.
+// NOLINTNEXTLINE(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp): the runtime's name
+extern "C" const char* __asan_default_options() { return "quarantine_size_mb=16"; }
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  MakeFixture();
+  MakeBase();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  std::vector<int> directories = base_directories;
   std::vector<std::string> operands;
-  for (std::string& operand : SplitAtNul(AsText(data, size))) {
-    if (Confined(operand)) operands.push_back(std::move(operand));
+  std::size_t entries = 0;
+  for (std::string& piece : SplitAtNul(AsText(data, size))) {
+    const bool adds_entry =
+        !piece.empty() && static_cast<unsigned char>(piece[0]) >= 0x01 && piece[0] < 0x20;
+    if (!adds_entry) {
+      if (operands.size() < kMostOperands) operands.push_back(std::move(piece));
+    } else if (entries++ < kMostEntries) {
+      AddEntry(piece, &directories);
+    }
   }
-  // Only while expanding: libFuzzer's own paths may be relative.
-  const int saved = ::open(".", O_RDONLY | O_DIRECTORY);
-  FUZZ_CHECK(saved >= 0 && ::fchdir(fixture_fd) == 0);
   Check(operands);
-  FUZZ_CHECK(::fchdir(saved) == 0);
-  ::close(saved);
+  // Within the run, so that it frees all the run allocated: a run that
+  // seemed to leak would be run again to look for the leak.
+  tree->Reset();
   return 0;
 }
 

@@ -1,11 +1,18 @@
 // The streaming trimmer against whole-input trimming.  The input is
 //   byte 0:      the hold limit (low 3 bits, 0 to 7, or the default when all
-//                of the top 3 bits are set) and the algorithm (bits 3-6);
+//                of the top 3 bits are set);
 //   byte 1:      how many piece sizes follow (low 3 bits);
-//   piece sizes: one byte each, used in turn (low 5 bits);
+//   piece sizes: one byte each, used in turn: a byte b below 32 is b bytes,
+//                and above, its top 3 bits e and low 5 bits m give
+//                (32 + m) << (e - 1), from 32 bytes to 4032 in steps that
+//                grow with the size;
 //   the rest:    the data, fed in pieces of those sizes.
 // Small hold limits send short runs through the sink's saved state, which
-// the default limit reaches only with runs of 64 KiB.
+// the default limit reaches only with runs of 64 KiB.  The trimmer alone is
+// fuzzed, pure as it is; the digest that is its sink in a run has tests of
+// its own (digest_sink_test.cc).  Pieces past 64 bytes
+// reach the trimmer's passes over windows of 64 bytes and more, as long as
+// the white space found so far at a piece's end.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -13,20 +20,22 @@
 #include <string_view>
 #include <vector>
 
-#include "commands/command_table.h"
-#include "digesting/message_digest.h"
 #include "fuzz_util.h"
 #include "reference_trim.h"
-#include "test_values.h"
-#include "text/hex.h"
 #include "trimming/stream_trimmer.h"
-#include "trimming/white_space.h"
 
 namespace sumbox::fuzz {
 namespace {
 
-using test::ComputeHexDigest;
 using test::TrimWhiteSpace;
+
+// The piece size a byte stands for: itself below 32, else a mantissa of
+// 32 to 63 scaled by a power of two.
+std::size_t PieceSize(unsigned char byte) {
+  const unsigned exponent = byte >> 5;
+  if (exponent == 0) return byte;
+  return std::size_t{32u + (byte & 31u)} << (exponent - 1);
+}
 
 // Keeps the exact bytes passed on.
 class RecordingSink : public TrimSink {
@@ -42,40 +51,20 @@ class RecordingSink : public TrimSink {
   std::size_t saved = std::string::npos;
 };
 
-// Passes each call on to both sinks.
-class TeeSink : public TrimSink {
- public:
-  TeeSink(TrimSink& a, TrimSink& b) : a_(a), b_(b) {}
-  void Append(std::string_view bytes) override { a_.Append(bytes), b_.Append(bytes); }
-  void SaveState() override { a_.SaveState(), b_.SaveState(); }
-  void RollBack() override { a_.RollBack(), b_.RollBack(); }
-
- private:
-  TrimSink& a_;
-  TrimSink& b_;
-};
-
 }  // namespace
 
-// C linkage gives the entry points libFuzzer looks for their plain names.
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  FUZZ_CHECK(InitCrypto().ok());
-  return 0;
-}
-
+// C linkage gives the entry point libFuzzer looks for its plain name.
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
   std::string_view input = AsText(bytes, size);
   if (input.size() < 2) return 0;
   const auto control = static_cast<unsigned char>(input[0]);
   const std::size_t hold_limit =
       (control & 0xE0) == 0xE0 ? StreamTrimmer::kDefaultHoldLimit : control & 7u;
-  const Command& command = kCommands[((control >> 3) & 0xFu) % kCommands.size()];
   const std::size_t size_count = static_cast<unsigned char>(input[1]) & 7u;
   input.remove_prefix(2);
   std::vector<std::size_t> sizes;
   for (std::size_t i = 0; i < size_count && !input.empty(); ++i) {
-    sizes.push_back(static_cast<unsigned char>(input[0]) & 31u);
+    sizes.push_back(PieceSize(static_cast<unsigned char>(input[0])));
     input.remove_prefix(1);
   }
   const std::string_view data = input;
@@ -86,9 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
       expected.empty() ? data.size() : static_cast<std::size_t>(expected.data() - data.data());
 
   RecordingSink recorder;
-  DigestSink digest(command.algorithm);
-  TeeSink tee(recorder, digest);
-  StreamTrimmer trimmer(tee, hold_limit);
+  StreamTrimmer trimmer(recorder, hold_limit);
   // Empty pieces are fed too, but some size must move on.
   if (std::all_of(sizes.begin(), sizes.end(), [](std::size_t n) { return n == 0; })) sizes.clear();
   for (std::size_t at = 0, turn = 0; at < data.size(); ++turn) {
@@ -104,9 +91,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
   }
   trimmer.Finish();
   FUZZ_CHECK(recorder.message == expected);
-  Expected<std::string> sum = digest.Finish();
-  Expected<std::string> whole = ComputeHexDigest(command.algorithm, expected);
-  FUZZ_CHECK(sum.ok() && whole.ok() && HexEncode(*sum) == *whole);
   return 0;
 }
 

@@ -1,0 +1,113 @@
+#include "expansion_rules.h"
+
+#include <algorithm>
+
+#include "expansion/name_pattern.h"
+#include "text/path_clean.h"
+
+namespace sumbox::fuzz {
+namespace {
+
+using Kind = MemoryTree::Kind;
+using Listing = MemoryTree::Listing;
+
+// Components after the first wildcard component, each one level deeper.
+constexpr int kNestingLimit = 10000;
+
+// Appends what `text`, which holds a wildcard character, names; false when a
+// malformed pattern or the nesting limit leaves the whole operand nothing.
+bool Expand(const MemoryTree& tree, std::string_view text, int depth,
+            std::vector<std::string>* out) {
+  if (depth >= kNestingLimit) return false;
+  const std::size_t slash = text.rfind('/');
+  const NamePattern pattern(slash == std::string_view::npos ? text : text.substr(slash + 1));
+  std::vector<std::string> directories;
+  if (slash == std::string_view::npos) {
+    directories.emplace_back(".");
+  } else if (slash == 0) {
+    directories.emplace_back("/");
+  } else if (HasWildcard(text.substr(0, slash))) {
+    if (!Expand(tree, text.substr(0, slash), depth + 1, &directories)) return false;
+  } else {
+    directories.emplace_back(text.substr(0, slash));
+  }
+  for (const std::string& directory : directories) {
+    // One that does not exist, is no directory or cannot be opened for
+    // reading gives nothing.
+    const MemoryTree::Resolved r = tree.Resolve(directory, true);
+    if (r.error != 0 || tree.kind(r.node) != Kind::kDirectory ||
+        tree.listing(r.node) == Listing::kUnreadable) {
+      continue;
+    }
+    // A listing that fails part-way hands on its first entry, then fails:
+    // the directory gives nothing, though a malformed pattern still shows.
+    const std::vector<int>& entries = tree.children(r.node);
+    const bool unavailable = tree.listing(r.node) == Listing::kFailsPartWay && !entries.empty();
+    const std::size_t handed = unavailable ? 1 : entries.size();
+    for (std::size_t i = 0; i < handed; ++i) {
+      const std::string& name = tree.name(entries[i]);
+      const MatchResult match = pattern.Match(name);
+      if (match == MatchResult::kMalformed) return false;
+      if (match == MatchResult::kMatched && !unavailable) {
+        std::string joined = directory;
+        joined.append("/").append(name);
+        out->push_back(CleanPath(joined));
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void ExpandByTheRules(const MemoryTree& tree, const std::string& operand,
+                      std::vector<std::string>* out) {
+  if (!HasWildcard(operand)) {
+    // Taken as it is when there is such an entry.
+    if (Exists(tree, operand)) out->push_back(operand);
+    return;
+  }
+  const std::size_t before = out->size();
+  if (!Expand(tree, operand, 0, out)) out->resize(before);
+}
+
+bool LexicalIsPhysical(const MemoryTree& tree, std::string_view operand) {
+  const std::size_t end = operand.rfind('/', FindWildcard(operand));
+  if (end == std::string_view::npos) return true;
+  bool after_link = false;
+  for (std::size_t begin = 0; begin <= end;) {
+    const std::size_t slash = operand.find('/', begin);
+    const std::string_view component = operand.substr(begin, slash - begin);
+    if (component == "..") {
+      if (after_link) return false;
+    } else if (!component.empty() && component != ".") {
+      const MemoryTree::Resolved r = tree.Resolve(operand.substr(0, slash), false);
+      if (r.error == 0 && tree.kind(r.node) == Kind::kLink) after_link = true;
+    }
+    begin = slash + 1;
+  }
+  return true;
+}
+
+bool Exists(const MemoryTree& tree, std::string_view path) {
+  return tree.Resolve(path, false).error == 0;
+}
+
+bool ByteLess(std::string_view a, std::string_view b) {
+  // Byte by byte rather than by memcmp, which the fuzzer would take for the
+  // code under test's and learn from.
+  const std::size_t common = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < common; ++i) {
+    const auto x = static_cast<unsigned char>(a[i]);
+    const auto y = static_cast<unsigned char>(b[i]);
+    if (x != y) return x < y;
+  }
+  return a.size() < b.size();
+}
+
+void SortAndDropRepeats(std::vector<std::string>* paths) {
+  std::sort(paths->begin(), paths->end(), ByteLess);
+  paths->erase(std::unique(paths->begin(), paths->end()), paths->end());
+}
+
+}  // namespace sumbox::fuzz
