@@ -8,13 +8,6 @@
 namespace sumbox::test {
 namespace {
 
-// `path` made absolute and its symbolic links followed, as far as it exists.
-std::string Resolved(const std::string& path) {
-  std::error_code error;
-  const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
-  return error ? path : resolved.string();
-}
-
 // Whether an attempt numbered `seen` among those `fault` matches is one it
 // acts on.
 bool ActsOn(const Fault& fault, int seen) {
@@ -108,14 +101,22 @@ std::string FaultRecord::Unclosed() const {
   return left;
 }
 
+// `path` made absolute and its symbolic links followed, as far as it exists.
+const std::string& FaultRecord::Resolved(const std::string& path) const {
+  const auto known = resolved_.find(path);
+  if (known != resolved_.end()) return known->second;
+  std::error_code error;
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(path, error);
+  return resolved_[path] = error ? path : resolved.string();
+}
+
 bool FaultRecord::Matches(const Armed& armed, const Attempt& attempt) const {
   const Fault& fault = armed.fault;
   if (fault.call != attempt.call) return false;
   if (fault.fd >= 0 && fault.fd != attempt.fd) return false;
   if (fault.path.empty() || fault.path == attempt.path) return true;
   if (attempt.path.empty()) return false;
-  if (!armed.resolved) armed.resolved = Resolved(fault.path);
-  return *armed.resolved == Resolved(attempt.path);
+  return Resolved(fault.path) == Resolved(attempt.path);
 }
 
 const Fault* FaultRecord::Begin(Attempt attempt) {

@@ -77,7 +77,7 @@ struct Fault {
   // When set, only calls on this path, or on a descriptor or stream opened
   // on it.  A path matches the same text, or one that names the same place
   // once both are made absolute and their symbolic links followed, as
-  // strace's -P sees it.
+  // strace's -P sees it; each text is resolved once, at its first attempt.
   std::string path{};
   int fd = -1;  // when >= 0, only calls on this descriptor
   std::optional<std::size_t> short_to{};
@@ -168,12 +168,13 @@ class FaultRecord {
   struct Armed {
     Fault fault;
     int seen = 0, acted = 0, last_acted = 0;
-    mutable std::optional<std::string> resolved{};  // the path, made absolute and followed
   };
   bool Matches(const Armed& armed, const Attempt& attempt) const;
+  const std::string& Resolved(const std::string& path) const;
 
   std::deque<Armed> faults_;  // a deque: Begin() hands out pointers into it
-  std::size_t current_ = 0;   // the attempt begun last, in log_
+  mutable std::map<std::string, std::string> resolved_;  // by path as named
+  std::size_t current_ = 0;                              // the attempt begun last, in log_
   std::vector<Attempt> log_;
   std::map<int, std::string> open_;  // descriptors opened and not yet closed
   struct Stream {

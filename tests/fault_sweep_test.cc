@@ -405,11 +405,12 @@ TEST_P(FaultSweepTest, EveryFaultAtEveryAttemptEndsAsTheManualSays) {
 
   std::map<Call, int> attempts;
   std::map<int, int> writes;  // by descriptor
-  int points = 0;
+  int points = 0, attempted = 0;
   for (std::size_t i = 0; i < clean.log.size(); ++i) {
     const Attempt& a = clean.log[i];
     if (a.call == Call::kClose || a.call == Call::kCloseDirectory) continue;
     const int n = ++attempts[a.call];
+    ++attempted;
     const int write = a.call == Call::kWrite ? ++writes[a.fd] : 0;
     for (const Injection& injection : InjectionsAt(a)) {
       const Outcome got = RunScenario(s, fixture, FaultsOf(injection, a.call, n));
@@ -429,7 +430,7 @@ TEST_P(FaultSweepTest, EveryFaultAtEveryAttemptEndsAsTheManualSays) {
     }
   }
   RecordProperty("points", points);
-  std::printf("%s: %d points over %zu attempts\n", s.name, points, clean.log.size());
+  std::printf("%s: %d points over %d attempts\n", s.name, points, attempted);
 }
 
 INSTANTIATE_TEST_SUITE_P(
