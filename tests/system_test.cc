@@ -1,10 +1,11 @@
 // What the System interface itself promises its callers, whatever the calls
-// beneath it do: a result is a value or a failure with an error number, and a
-// descriptor left
-// non-blocking is waited on, once for each time it would block, through
-// interruptions, with a writer's error left to the write.
+// beneath it do: a result is a value or a failure with an error number, an
+// interrupted call is made again, and a descriptor left non-blocking is waited
+// on, once for each time it would block, through interruptions, with a
+// writer's error left to the write.
 #include "system/system.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,114 @@ TEST(CallResultDeathTest, EachAccessInTheWrongStateStopsTheProgram) {
   EXPECT_DEATH({ (void)CallResult<struct stat>(CallError{ENOENT}).value(); }, "");
   EXPECT_DEATH({ (void)CallResult<int>(CallError{0}); }, "");
   EXPECT_DEATH({ (void)CallResult<void>(CallError{0}); }, "");
+}
+
+// Every call that a signal can interrupt is made again, as often as it is
+// interrupted, and gives what it gives uninterrupted: one row a call.
+TEST(SystemTest, EveryInterruptedCallIsMadeAgainAndGivesWhatItWouldHave) {
+  TempDir dir;
+  dir.WriteFile("f", "abc");
+  dir.MakeDir("d");
+  const std::string f = dir.Path("f"), d = dir.Path("d");
+  // Each makes its call and returns its error (0 for a success).
+  using Make = std::function<int(System&)>;
+  const struct {
+    Call call;
+    Make make;
+  } cases[] = {
+      {Call::kOpen,
+       [&](System& s) {
+         const CallResult<int> fd = s.Open(f.c_str(), O_RDONLY | O_CLOEXEC);
+         if (fd.ok()) s.Close(fd.value());
+         return fd.error();
+       }},
+      {Call::kRead,
+       [&](System& s) {
+         const Descriptor in = OpenForReading(f);
+         char buf[8];
+         const CallResult<std::size_t> n = s.Read(in.get(), buf, sizeof buf);
+         return n.ok() && n.value() == 3 ? 0 : EIO;
+       }},
+      {Call::kWrite,
+       [](System& s) {
+         const CallResult<std::size_t> n = s.Write(STDOUT_FILENO, "abc", 3);
+         return n.ok() && n.value() == 3 ? 0 : EIO;
+       }},
+      {Call::kFstat,
+       [&](System& s) {
+         const Descriptor in = OpenForReading(f);
+         const CallResult<struct stat> st = s.Fstat(in.get());
+         return st.ok() && st.value().st_size == 3 ? 0 : EIO;
+       }},
+      {Call::kStat, [&](System& s) { return s.Stat(d.c_str()).error(); }},
+      {Call::kLstat, [&](System& s) { return s.Lstat(f.c_str()).error(); }},
+      {Call::kLinkat,
+       [&](System& s) {
+         const std::string link = dir.Path("link");
+         ::unlink(link.c_str());
+         return s.Linkat(AT_FDCWD, f.c_str(), AT_FDCWD, link.c_str(), 0).error();
+       }},
+      {Call::kGetcwd,
+       [](System& s) {
+         char buf[4096];
+         return s.Getcwd(buf, sizeof buf).error();
+       }},
+      {Call::kReadlink,
+       [](System& s) {
+         char buf[4096];
+         return s.Readlink("/proc/self/exe", buf, sizeof buf).error();
+       }},
+      {Call::kSysctl,
+       [](System& s) {
+         const int name[4] = {1, 14, 12, -1};
+         std::size_t length = 0;
+         return s.Sysctl(name, 4, nullptr, &length).error();  // ENOSYS where there is none
+       }},
+      {Call::kFadvise,
+       [&](System& s) {
+         const Descriptor in = OpenForReading(f);
+         return s.Fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL).error();
+       }},
+      {Call::kOpenDirectory,
+       [&](System& s) {
+         const CallResult<int> fd = s.Open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+         if (!fd.ok()) return fd.error();
+         const CallResult<DIR*> stream = s.OpenDirectory(fd.value());
+         if (!stream.ok()) {
+           s.Close(fd.value());
+           return stream.error();
+         }
+         s.CloseDirectory(stream.value());
+         return 0;
+       }},
+      {Call::kReadDirectory,
+       [&](System& s) {
+         const CallResult<int> fd = s.Open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+         if (!fd.ok()) return fd.error();
+         const CallResult<DIR*> stream = s.OpenDirectory(fd.value());
+         if (!stream.ok()) {
+           s.Close(fd.value());
+           return stream.error();
+         }
+         int entries = 0;
+         for (;;) {
+           const CallResult<const dirent*> entry = s.ReadDirectory(stream.value());
+           if (!entry.ok() || entry.value() == nullptr) break;
+           ++entries;
+         }
+         s.CloseDirectory(stream.value());
+         return entries == 2 ? 0 : EIO;  // "." and ".."
+       }},
+  };
+  for (const auto& c : cases) {
+    FaultInjector clean;
+    const int uninterrupted = c.make(clean);
+    FaultInjector system;
+    const FaultId fault = system.Inject({.call = c.call, .error = EINTR, .times = 2});
+    EXPECT_EQ(c.make(system), uninterrupted) << CallName(c.call);
+    EXPECT_TRUE(MadeAgain(system, fault, 2)) << CallName(c.call);
+    EXPECT_EQ(system.Unclosed(), "") << CallName(c.call);
+  }
 }
 
 // The calls in `system`'s log, by name, each failed one with its error.
