@@ -14,7 +14,8 @@ namespace {
 
 using expected::For;
 
-std::string Out(std::string_view command) { return std::string(For(command).abc) + "\n"; }
+// What a run digesting "abc" on standard input as `command` prints.
+std::string Out(std::string_view command) { return expected::InputLine(For(command).abc); }
 
 class CommandChoiceTest : public BinaryTest {};
 

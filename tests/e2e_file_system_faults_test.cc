@@ -19,15 +19,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// Where two long outputs first differ, for a readable failure.
-std::string FirstDifference(const std::string& got, const std::string& want) {
-  const auto [g, w] = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
-  const std::size_t at = static_cast<std::size_t>(g - got.begin());
-  return "first difference at byte " + std::to_string(at) + ": got " +
-         testing::PrintToString(got.substr(at, 80)) + ", want " +
-         testing::PrintToString(want.substr(at, 80));
-}
-
 class FileSystemFaultsTest : public BinaryTest {
  protected:
   Result Sha256(const Names& operands, const std::string& cwd) {

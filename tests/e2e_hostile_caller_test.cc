@@ -54,7 +54,7 @@ TEST_F(HostileCallerTest, LibcryptoAndCLibraryVariablesChangeNoDigest) {
       const std::string label =
           variable.first + "=" + variable.second + " " + std::string(algorithm.command);
       EXPECT_EQ(r.term_signal, 0) << label;
-      EXPECT_EQ(r.out, std::string(algorithm.abc) + "\n") << label;
+      EXPECT_EQ(r.out, expected::InputLine(algorithm.abc)) << label;
       EXPECT_EQ(r.err, "") << label;
       EXPECT_EQ(r.exit_code, 0) << label;
     }
@@ -87,7 +87,7 @@ TEST_F(HostileCallerTest, NonBlockingStandardInputIsWaitedFor) {
   ::close(fds[1]);
   const Result r = run.Wait();
   ::close(fds[0]);
-  EXPECT_EQ(r.out, std::string(expected::For("md5sum").abc) + "\n");
+  EXPECT_EQ(r.out, expected::InputLine(expected::For("md5sum").abc));
   EXPECT_EQ(r.exit_code, 0);
 }
 
@@ -123,7 +123,7 @@ TEST_F(HostileCallerTest, ExecutableReplacedAfterStartKeepsItsCommandName) {
     EXPECT_EQ(r.term_signal, 0) << replace;
     EXPECT_EQ(r.exit_code, 0) << replace;
     // Standard input is /dev/null: the digest of nothing.
-    EXPECT_EQ(r.out, std::string(expected::For("md5sum").empty) + "\n") << replace;
+    EXPECT_EQ(r.out, expected::InputLine(expected::For("md5sum").empty)) << replace;
   }
 }
 

@@ -54,8 +54,7 @@ class InstallTest : public BinaryTest {
     std::string out;
     for (const expected::CommandDigests& algorithm : expected::kCommandDigests) {
       const std::string link = (dir == "/" ? dir : dir + "/") + std::string(algorithm.command);
-      out += "为 " + link + "\t<<===>>\t" + program_ +
-             (created(algorithm.command) ? " 创建了硬链接\n" : " 创建链接错误\n");
+      out += expected::LinkReport(link, program_, created(algorithm.command));
     }
     return out;
   }
@@ -112,7 +111,7 @@ TEST_F(InstallTest, AnInstalledNameRunsItsAlgorithm) {
   Invocation command;
   command.program = root_ + "/sha512sum";
   command.stdin_data = "abc\n";
-  EXPECT_EQ(Execute(command).out, std::string(expected::For("sha512sum").abc) + "\n");
+  EXPECT_EQ(Execute(command).out, expected::InputLine(expected::For("sha512sum").abc));
 }
 
 TEST_F(InstallTest, ArgumentIsMadeAbsoluteAndCleaned) {

@@ -24,42 +24,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kUnshare[] = "/usr/bin/unshare";
-
-class LimitsTest : public BinaryTest {
- protected:
-  // `command` started by the shell after `setup`, such as a ulimit.
-  static Invocation AfterShell(Invocation command, const std::string& setup) {
-    std::vector<std::string> argv = {"/bin/sh", "-c", setup + " && exec \"$0\" \"$@\""};
-    argv.insert(argv.end(), command.argv.begin(), command.argv.end());
-    command.argv = std::move(argv);
-    command.program = "/bin/sh";
-    return command;
-  }
-
-  // `command` in a mount namespace of its own, with an empty /proc that the
-  // shell commands `fill` then fill: nothing outside it changes.  A missing
-  // mount program (96) is told from a mount refused (97).
-  static Invocation WithOwnProc(const Invocation& command, const std::string& fill = "") {
-    std::string setup = "command -v mount >/dev/null || exit 96; ";
-    setup += "mount -t tmpfs sumbox-test /proc || exit 97";
-    if (!fill.empty()) setup += "; " + fill;
-    Invocation own = AfterShell(command, setup);
-    own.argv.insert(own.argv.begin(), {kUnshare, "--mount", "--propagation", "private"});
-    own.program = kUnshare;
-    return own;
-  }
-};
-
-// Ends a test whose run of WithOwnProc gave `r`, when it got no /proc of
-// its own.
-#define SUMBOX_SKIP_WITHOUT_OWN_PROC(r)                                               \
-  do {                                                                                \
-    if ((r).exit_code == 96) SUMBOX_SKIP_FOR_MISSING_TOOL("no mount");                \
-    if ((r).exit_code == 97 || (r).err.starts_with("unshare: ")) {                    \
-      GTEST_SKIP() << "no mount namespace with a /proc of its own here: " << (r).err; \
-    }                                                                                 \
-  } while (false)
+class LimitsTest : public BinaryTest {};
 
 TEST_F(LimitsTest, RunningOutOfDescriptorsEndsTheRunWithAMessage) {
   // The sanitizer runtime's own checks misfire without a descriptor to spare.
@@ -273,7 +238,7 @@ TEST_F(LimitsTest, ExecutablePathTooLongForTheSystemFallsBackToArgvZero) {
   command.argv = {"./md5sum"};
   command.stdin_data = "abc\n";
   r = Execute(command);
-  EXPECT_EQ(r.out, std::string(expected::For("md5sum").abc) + "\n");
+  EXPECT_EQ(r.out, expected::InputLine(expected::For("md5sum").abc));
   EXPECT_EQ(r.exit_code, 0);
 }
 
@@ -298,9 +263,10 @@ TEST_F(LimitsTest, InstallerWithoutTheRunningProgramInProcMakesNoLink) {
   dir_.WriteFile("other", "not the program");
   dir_.MakeDir("bin");
   const std::string bin = dir_.Path("bin");
-  const Result r = Execute(WithOwnProc(
-      As("sumbox", {"-install", bin}),
-      "mkdir /proc/self && ln -s '" + dir_.Path("other") + " (deleted)' /proc/self/exe"));
+  const std::string link = expected::kExecutableLink;
+  const Result r = Execute(WithOwnProc(As("sumbox", {"-install", bin}),
+                                       "mkdir " + link.substr(0, link.rfind('/')) + " && ln -s '" +
+                                           dir_.Path("other") + " (deleted)' " + link));
   SUMBOX_SKIP_WITHOUT_OWN_PROC(r);
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "cannot make the command links in " + bin + ": " + std::strerror(ENOENT) + "\n");
@@ -328,8 +294,8 @@ TEST_F(LimitsTest, DeepOperandsRunInASmallStack) {
                   "a.txt"};
   command.cwd = dir.path();
   const Result r = Execute(command);
-  const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  ";
-  EXPECT_EQ(r.out, abc + "a.txt\n" + abc + chain + "/f\n");
+  const std::string_view abc = expected::For("sha256sum").abc;
+  EXPECT_EQ(r.out, expected::Line(abc, "a.txt") + expected::Line(abc, chain + "/f"));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
 }

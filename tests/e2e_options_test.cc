@@ -55,7 +55,7 @@ TEST_F(OptionsTest, EmptyArgumentVectorIsARunWithoutArguments) {
   command.stdin_data = "abc";
   const Result r = Execute(command);
   EXPECT_EQ(r.term_signal, 0);
-  EXPECT_EQ(r.out, std::string(expected::For("md5sum").abc) + "\n");
+  EXPECT_EQ(r.out, expected::InputLine(expected::For("md5sum").abc));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
 }

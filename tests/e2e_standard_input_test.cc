@@ -13,45 +13,43 @@
 namespace sumbox::test {
 namespace {
 
-std::string Out(std::string_view hex) { return std::string(hex) + "\n"; }
-
-const std::string kSha256Abc = Out(expected::For("sha256sum").abc);
-const std::string kSha256Empty = Out(expected::For("sha256sum").empty);
-const std::string kMd5Abc = Out(expected::For("md5sum").abc);
+using expected::InputLine;
 
 class StandardInputTest : public BinaryTest {};
 
 TEST_F(StandardInputTest, PrintsTheDigestOfTheTrimmedInput) {
+  const std::string_view sha256_abc = expected::For("sha256sum").abc;
+  const std::string_view sha256_empty = expected::For("sha256sum").empty;
+  const std::string_view md5_abc = expected::For("md5sum").abc;
   const struct {
     const char* name;
-    std::string input, out;
+    std::string input, hex;
   } cases[] = {
-      {"sha256sum", "abc", kSha256Abc},
-      {"sha256sum", "abc\n", kSha256Abc},
-      {"sha256sum", "  abc", kSha256Abc},
-      {"sha256sum", "\tabc\r\n", kSha256Abc},
+      {"sha256sum", "abc", std::string(sha256_abc)},
+      {"sha256sum", "abc\n", std::string(sha256_abc)},
+      {"sha256sum", "  abc", std::string(sha256_abc)},
+      {"sha256sum", "\tabc\r\n", std::string(sha256_abc)},
       {"sha256sum",
        "\xE3\x80\x80"
        "abc\xC2\xA0",
-       kSha256Abc},
-      {"sha256sum", "a", Out(expected::HexDigest("sha256sum", "a"))},  // one read of one byte
-      {"sha256sum", "", kSha256Empty},
-      {"sha256sum", " \t\n\n", kSha256Empty},
-      {"sha256sum", "\xE3\x80\x80", kSha256Empty},
-      {"sha256sum", "a b\n", "c8687a08aa5d6ed2044328fa6a697ab8e96dc34291e8c2034ae8c38e6fcc6d65\n"},
+       std::string(sha256_abc)},
+      {"sha256sum", "a", expected::HexDigest("sha256sum", "a")},  // one read of one byte
+      {"sha256sum", "", std::string(sha256_empty)},
+      {"sha256sum", " \t\n\n", std::string(sha256_empty)},
+      {"sha256sum", "\xE3\x80\x80", std::string(sha256_empty)},
+      {"sha256sum", "a b\n", "c8687a08aa5d6ed2044328fa6a697ab8e96dc34291e8c2034ae8c38e6fcc6d65"},
       {"sha256sum",
        "\xEF\xBB\xBF"
        "abc\n",
-       "1c28dc3f1f804a1ad9c9b4b4cf5e2658d16ad4ed08e3020d04a8d2865018947c\n"},
-      {"sha256sum", "abc\xA0",
-       "307664ec84ca46daf0bf11c6be7fd4571b32c00a747b96a9817ff0f7ad1639d5\n"},
-      {"md5sum", "abc\n", kMd5Abc},
-      {"md5sum", "\tabc\r\n", kMd5Abc},
-      {"md5sum", "abc\xA0", "4445bbe5213122e41a9c6ea06d7027e8\n"},
+       "1c28dc3f1f804a1ad9c9b4b4cf5e2658d16ad4ed08e3020d04a8d2865018947c"},
+      {"sha256sum", "abc\xA0", "307664ec84ca46daf0bf11c6be7fd4571b32c00a747b96a9817ff0f7ad1639d5"},
+      {"md5sum", "abc\n", std::string(md5_abc)},
+      {"md5sum", "\tabc\r\n", std::string(md5_abc)},
+      {"md5sum", "abc\xA0", "4445bbe5213122e41a9c6ea06d7027e8"},
   };
   for (const auto& c : cases) {
     const Result r = Execute(c.name, {}, c.input);
-    EXPECT_EQ(r.out, c.out) << c.name << " " << testing::PrintToString(c.input);
+    EXPECT_EQ(r.out, InputLine(c.hex)) << c.name << " " << testing::PrintToString(c.input);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.exit_code, 0);
   }
@@ -62,7 +60,7 @@ TEST_F(StandardInputTest, LongRunsOfWhiteSpaceAcrossManyReads) {
   for (int i = 0; i < 200000; ++i) run += i % 3 ? " \n" : "\xE3\x80\x80\t";
   const std::string kept = "x" + run + "y";
   const Result r = Execute("sha256sum", {}, run + kept + run);
-  EXPECT_EQ(r.out, Out(expected::HexDigest("sha256sum", kept)));
+  EXPECT_EQ(r.out, InputLine(expected::HexDigest("sha256sum", kept)));
   EXPECT_EQ(r.exit_code, 0);
 }
 
@@ -88,7 +86,7 @@ TEST_F(StandardInputTest, InputArrivingOneByteAtATimeIsReadToItsEnd) {
   ::close(fds[1]);
   const Result r = run.Wait();
   ::close(fds[0]);
-  EXPECT_EQ(r.out, Out(expected::HexDigest("sha256sum", "a\tb c")));
+  EXPECT_EQ(r.out, InputLine(expected::HexDigest("sha256sum", "a\tb c")));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
 }

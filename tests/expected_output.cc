@@ -79,6 +79,13 @@ std::string LineOf(std::string_view command, std::string_view content, std::stri
   return Line(HexDigest(command, content), path);
 }
 
+std::string InputLine(std::string_view hex) { return std::string(hex) + "\n"; }
+
+std::string LinkReport(std::string_view link, std::string_view executable, bool created) {
+  return "为 " + std::string(link) + "\t<<===>>\t" + std::string(executable) +
+         (created ? " 创建了硬链接\n" : " 创建链接错误\n");
+}
+
 std::string Usage(std::string_view argv0) {
   return "Usage of " + std::string(argv0) + ":\n  -author\n    \t\n  -install string\n    \t\n";
 }
