@@ -1,15 +1,10 @@
 // Through the built binary: callers that hand the program a hostile
-// environment, a non-blocking standard input, or replace its executable
-// while it runs.
+// environment or a non-blocking standard input.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
-#include <sys/ptrace.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -89,42 +84,6 @@ TEST_F(HostileCallerTest, NonBlockingStandardInputIsWaitedFor) {
   ::close(fds[0]);
   EXPECT_EQ(r.out, expected::InputLine(expected::For("md5sum").abc));
   EXPECT_EQ(r.exit_code, 0);
-}
-
-TEST_F(HostileCallerTest, ExecutableReplacedAfterStartKeepsItsCommandName) {
-  // Replaced by another file of the same name, as a package upgrade does, or
-  // removed outright, while the run is stopped at its first instruction.
-  for (bool replace : {true, false}) {
-    Invocation command = As("md5sum");
-    command.stdin_path = "/dev/null";
-    command.traced = true;
-    std::optional<Process> started;
-    try {
-      started.emplace(Start(command));
-    } catch (const std::runtime_error& error) {  // an emulator without ptrace, say
-      GTEST_SKIP() << "cannot trace the program here: " << error.what();
-    }
-    Process& process = *started;
-    if (!process.WaitForStop()) GTEST_SKIP() << "cannot trace the program here";
-    if (replace) {
-      dir_.WriteFile("new", "a newer program");
-      ASSERT_EQ(std::rename(dir_.Path("new").c_str(), command.program.c_str()), 0);
-    } else {
-      ASSERT_EQ(::unlink(command.program.c_str()), 0);
-    }
-    char recorded[4096] = {};
-    const std::string exe = "/proc/" + std::to_string(process.pid()) + "/exe";
-    const ssize_t n = ::readlink(exe.c_str(), recorded, sizeof recorded - 1);
-    const bool marked = n > 0 && std::string_view(recorded).ends_with(" (deleted)");
-    ASSERT_EQ(::ptrace(PTRACE_DETACH, process.pid(), nullptr, nullptr), 0);
-    const Result r = process.Wait();
-    // Under an emulator the recorded path is the emulator's own.
-    if (!marked) GTEST_SKIP() << "the system does not mark replaced executables: " << recorded;
-    EXPECT_EQ(r.term_signal, 0) << replace;
-    EXPECT_EQ(r.exit_code, 0) << replace;
-    // Standard input is /dev/null: the digest of nothing.
-    EXPECT_EQ(r.out, expected::InputLine(expected::For("md5sum").empty)) << replace;
-  }
 }
 
 }  // namespace

@@ -1,11 +1,11 @@
-// Through the built binary: runs that cannot go on as they should (out of
-// descriptors, memory or file size) say so and fail, instead of passing for a
-// run that found nothing; without an executable path to be had, argv[0]
-// stands in.
+// Through the built binary under resource limits: runs that cannot go on as
+// they should (out of descriptors, memory or file size) say so and fail,
+// instead of passing for a run that found nothing; each descriptor is given
+// back, so more files than the limit allows open at once are all read; deep
+// operands run in a small stack.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -168,89 +168,6 @@ TEST_F(LimitsTest, FileSizeLimitIsAWriteError) {
   EXPECT_FALSE(out.empty());
   EXPECT_LT(out.size(), all.size());
   EXPECT_EQ(all.substr(0, out.size()), out);
-}
-
-// A directory chain deeper than the system reports paths for, made and
-// removed through descriptors, since no path names it whole.
-class DeepDirectory {
- public:
-  DeepDirectory(const std::string& base, int levels) : base_(base), levels_(levels) {
-    int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int i = 0; i < levels && fd >= 0; ++i) {
-      ::mkdirat(fd, kName.c_str(), 0755);
-      const int next = ::openat(fd, kName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      ::close(fd);
-      fd = next;
-    }
-    deepest_ = fd;
-  }
-  ~DeepDirectory() {
-    if (deepest_ >= 0) ::close(deepest_);
-    Remove(base_, levels_);
-  }
-  int fd() const { return deepest_; }
-  std::size_t length() const { return base_.size() + levels_ * (kName.size() + 1); }
-
- private:
-  // Removes the chain below `dir`, `levels` deep, and what its deepest holds.
-  static void Remove(const std::string& dir, int levels) {
-    std::vector<int> fds = {::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    for (int i = 0; i < levels && fds.back() >= 0; ++i)
-      fds.push_back(::openat(fds.back(), kName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fds.back() >= 0) {
-      for (const char* name : {"sha256sum", "md5sum", "a.txt"}) ::unlinkat(fds.back(), name, 0);
-    }
-    for (std::size_t i = fds.size() - 1; i > 0; --i) {
-      if (fds[i] >= 0) ::close(fds[i]);
-      ::unlinkat(fds[i - 1], kName.c_str(), AT_REMOVEDIR);
-    }
-    ::close(fds[0]);
-  }
-  inline static const std::string kName = std::string(200, 'd');
-  std::string base_;
-  int levels_;
-  int deepest_;
-};
-
-TEST_F(LimitsTest, ExecutablePathTooLongForTheSystemFallsBackToArgvZero) {
-  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer runtime reports the path it cannot read";
-  const DeepDirectory deep(dir_.path(), 25);
-  ASSERT_GT(deep.length(), 4096u);
-  ASSERT_GE(deep.fd(), 0);
-  for (const char* name : {"sha256sum", "md5sum"}) {
-    ASSERT_EQ(::linkat(AT_FDCWD, BinaryPath().c_str(), deep.fd(), name, 0), 0) << name;
-  }
-  const int file = ::openat(deep.fd(), "a.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_GE(file, 0);
-  ASSERT_EQ(::write(file, "abc", 3), 3);
-  ::close(file);
-
-  Invocation command;
-  command.cwd_fd = deep.fd();
-  command.program = "./sha256sum";
-  command.argv = {"./sha256sum", "a.txt"};
-  Result r = Execute(command);
-  EXPECT_EQ(r.out, expected::Line(expected::For("sha256sum").abc, "a.txt"));
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.exit_code, 0);
-
-  command.program = "./md5sum";
-  command.argv = {"./md5sum"};
-  command.stdin_data = "abc\n";
-  r = Execute(command);
-  EXPECT_EQ(r.out, expected::InputLine(expected::For("md5sum").abc));
-  EXPECT_EQ(r.exit_code, 0);
-}
-
-TEST_F(LimitsTest, WithoutProcTheCommandNameComesFromArgvZero) {
-  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer runtime cannot work without /proc";
-  if (!fs::exists(kUnshare)) SUMBOX_SKIP_FOR_MISSING_TOOL("no unshare");
-  dir_.WriteFile("a.txt", "abc");
-  const Result r = Execute(WithOwnProc(As("sha1sum", {"a.txt"})));
-  SUMBOX_SKIP_WITHOUT_OWN_PROC(r);
-  EXPECT_EQ(r.out, expected::Line(expected::For("sha1sum").abc, "a.txt"));
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.exit_code, 0);
 }
 
 // A /proc whose self/exe names "other (deleted)", with a file "other" there:

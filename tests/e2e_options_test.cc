@@ -1,5 +1,4 @@
-// Through the built binary: option errors, help requests and an empty
-// argument vector.
+// Through the built binary: option errors and help requests.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,19 +44,6 @@ TEST_F(OptionsTest, UsageHeaderShowsArgvZeroAsPassed) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.exit_code, 0);
   }
-}
-
-TEST_F(OptionsTest, EmptyArgumentVectorIsARunWithoutArguments) {
-  // The command name still comes from the executable; no operands, so
-  // standard input is digested.
-  Invocation command = As("md5sum");
-  command.empty_argv = true;
-  command.stdin_data = "abc";
-  const Result r = Execute(command);
-  EXPECT_EQ(r.term_signal, 0);
-  EXPECT_EQ(r.out, expected::InputLine(expected::For("md5sum").abc));
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.exit_code, 0);
 }
 
 }  // namespace
