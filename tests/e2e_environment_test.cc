@@ -1,13 +1,11 @@
-// Through the built binary: callers that hand the program a hostile
-// environment or a non-blocking standard input.
-#include <fcntl.h>
+// Through the built binary: the environment.  libcrypto's variables are
+// emptied before libcrypto starts, and the C library's, read before the
+// program's first code, tune only memory and time: none of them changes a
+// digest, the output or the exit status.  (PWD is the installer's.)
 #include <gtest/gtest.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <string>
-#include <string_view>
-#include <vector>
+#include <utility>
 
 #include "binary_runner.h"
 #include "expected_output.h"
@@ -15,9 +13,9 @@
 namespace sumbox::test {
 namespace {
 
-class HostileCallerTest : public BinaryTest {};
+class EnvironmentTest : public BinaryTest {};
 
-TEST_F(HostileCallerTest, LibcryptoAndCLibraryVariablesChangeNoDigest) {
+TEST_F(EnvironmentTest, LibcryptoAndCLibraryVariablesChangeNoDigest) {
   // A configuration that would make every digest fetch fail.
   dir_.WriteFile("fips.cnf",
                  "openssl_conf = openssl_init\n[openssl_init]\nalg_section = algs\n"
@@ -54,36 +52,6 @@ TEST_F(HostileCallerTest, LibcryptoAndCLibraryVariablesChangeNoDigest) {
       EXPECT_EQ(r.exit_code, 0) << label;
     }
   }
-}
-
-TEST_F(HostileCallerTest, NonBlockingStandardInputIsWaitedFor) {
-  if (ReadFile("/proc/self/syscall").empty())
-    GTEST_SKIP() << "no /proc/PID/syscall to see the run wait for input";
-  int fds[2];
-  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-  ASSERT_EQ(::fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
-  Invocation command = As("md5sum");
-  command.stdin_fd = fds[0];
-  Process run = Start(command);
-  // Each piece is written only once the run has read all before it, found
-  // the pipe empty (EAGAIN) and is waiting: so it waits twice.
-  bool waiting = true;  // once it is not seen waiting, the rest is written at once
-  for (const std::string_view piece : {"  ab", "c\n"}) {
-    if (waiting) {
-      waiting = run.Await([&] {
-        int unread = -1;
-        return ::ioctl(fds[0], FIONREAD, &unread) == 0 && unread == 0 && WaitsInPoll(run.pid());
-      });
-      EXPECT_TRUE(waiting) << "the run was not seen waiting in poll before "
-                           << testing::PrintToString(piece);
-    }
-    EXPECT_EQ(::write(fds[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
-  }
-  ::close(fds[1]);
-  const Result r = run.Wait();
-  ::close(fds[0]);
-  EXPECT_EQ(r.out, expected::InputLine(expected::For("md5sum").abc));
-  EXPECT_EQ(r.exit_code, 0);
 }
 
 }  // namespace

@@ -194,23 +194,19 @@ TEST_F(LimitsTest, InstallerWithoutTheRunningProgramInProcMakesNoLink) {
 
 // The real binary under a 1 MiB stack: deep operands must not exhaust it.
 TEST_F(LimitsTest, DeepOperandsRunInASmallStack) {
-  TempDir dir;
   const std::string chain = Repeated("d/", 199) + "d";
-  dir.WriteFile(chain + "/f", "abc");
-  dir.WriteFile("a.txt", "abc");
-  Invocation command;
-  command.program = "/bin/sh";
-  command.argv = {"/bin/sh",
-                  "-c",
-                  "ulimit -s 1024 && exec \"$0\" \"$@\"",
-                  LinkBinary(dir.path(), "sha256sum"),
-                  "*/" + chain.substr(2) + "/f",  // 200 levels, all there
-                  Starred("/d", 9999),            // the limit; the chain ends before
-                  Starred("/d", 10000),
-                  Starred("/", 100000),
-                  "a.txt"};
-  command.cwd = dir.path();
-  const Result r = Execute(command);
+  dir_.WriteFile(chain + "/f", "abc");
+  dir_.WriteFile("a.txt", "abc");
+  const Result r =
+      Execute(AfterShell(As("sha256sum",
+                            {
+                                "*/" + chain.substr(2) + "/f",  // 200 levels, all there
+                                Starred("/d", 9999),            // the limit; the chain ends before
+                                Starred("/d", 10000),
+                                Starred("/", 100000),
+                                "a.txt",
+                            }),
+                         "ulimit -s 1024"));
   const std::string_view abc = expected::For("sha256sum").abc;
   EXPECT_EQ(r.out, expected::Line(abc, "a.txt") + expected::Line(abc, chain + "/f"));
   EXPECT_EQ(r.err, "");

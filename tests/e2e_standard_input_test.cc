@@ -1,11 +1,14 @@
 // Through the built binary: the digest of standard input, trimmed of white
-// space.
+// space, read to its end however it arrives (a byte at a time, through a
+// descriptor the caller left non-blocking), and no line for one that cannot
+// be read.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <string>
+#include <string_view>
 
 #include "binary_runner.h"
 #include "expected_output.h"
@@ -88,6 +91,36 @@ TEST_F(StandardInputTest, InputArrivingOneByteAtATimeIsReadToItsEnd) {
   ::close(fds[0]);
   EXPECT_EQ(r.out, InputLine(expected::HexDigest("sha256sum", "a\tb c")));
   EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST_F(StandardInputTest, NonBlockingStandardInputIsWaitedFor) {
+  if (ReadFile("/proc/self/syscall").empty())
+    GTEST_SKIP() << "no /proc/PID/syscall to see the run wait for input";
+  int fds[2];
+  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
+  ASSERT_EQ(::fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
+  Invocation command = As("md5sum");
+  command.stdin_fd = fds[0];
+  Process run = Start(command);
+  // Each piece is written only once the run has read all before it, found
+  // the pipe empty (EAGAIN) and is waiting: so it waits twice.
+  bool waiting = true;  // once it is not seen waiting, the rest is written at once
+  for (const std::string_view piece : {"  ab", "c\n"}) {
+    if (waiting) {
+      waiting = run.Await([&] {
+        int unread = -1;
+        return ::ioctl(fds[0], FIONREAD, &unread) == 0 && unread == 0 && WaitsInPoll(run.pid());
+      });
+      EXPECT_TRUE(waiting) << "the run was not seen waiting in poll before "
+                           << testing::PrintToString(piece);
+    }
+    EXPECT_EQ(::write(fds[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
+  }
+  ::close(fds[1]);
+  const Result r = run.Wait();
+  ::close(fds[0]);
+  EXPECT_EQ(r.out, expected::InputLine(expected::For("md5sum").abc));
   EXPECT_EQ(r.exit_code, 0);
 }
 
