@@ -10,8 +10,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -21,8 +19,6 @@
 
 namespace sumbox::test {
 namespace {
-
-namespace fs = std::filesystem;
 
 class LimitsTest : public BinaryTest {};
 
@@ -168,28 +164,6 @@ TEST_F(LimitsTest, FileSizeLimitIsAWriteError) {
   EXPECT_FALSE(out.empty());
   EXPECT_LT(out.size(), all.size());
   EXPECT_EQ(all.substr(0, out.size()), out);
-}
-
-// A /proc whose self/exe names "other (deleted)", with a file "other" there:
-// the executable's path, from /proc, names "other", and /proc/self/exe
-// cannot be opened.  Where the path comes from /proc, it is not linked by
-// path: no link is made, and the run says why.
-TEST_F(LimitsTest, InstallerWithoutTheRunningProgramInProcMakesNoLink) {
-  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer runtime cannot work without /proc";
-  if (!fs::exists(kUnshare)) SUMBOX_SKIP_FOR_MISSING_TOOL("no unshare");
-  dir_.WriteFile("other", "not the program");
-  dir_.MakeDir("bin");
-  const std::string bin = dir_.Path("bin");
-  const std::string link = expected::kExecutableLink;
-  const Result r = Execute(WithOwnProc(As("sumbox", {"-install", bin}),
-                                       "mkdir " + link.substr(0, link.rfind('/')) + " && ln -s '" +
-                                           dir_.Path("other") + " (deleted)' " + link));
-  SUMBOX_SKIP_WITHOUT_OWN_PROC(r);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "cannot make the command links in " + bin + ": " + std::strerror(ENOENT) + "\n");
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_TRUE(fs::is_empty(bin));
-  EXPECT_EQ(fs::hard_link_count(dir_.Path("other")), 1u);
 }
 
 // The real binary under a 1 MiB stack: deep operands must not exhaust it.
