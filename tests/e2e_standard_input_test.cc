@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "binary_runner.h"
 #include "expected_output.h"
@@ -67,60 +67,57 @@ TEST_F(StandardInputTest, LongRunsOfWhiteSpaceAcrossManyReads) {
   EXPECT_EQ(r.exit_code, 0);
 }
 
-// Each byte is written only once the run has read all before it, so each
-// read returns one byte: none of them is the end of the input.
-TEST_F(StandardInputTest, InputArrivingOneByteAtATimeIsReadToItsEnd) {
+// `command` run with a pipe on standard input, non-blocking when
+// `non_blocking`: each of `pieces` is written only once the run has read
+// everything before it and, for a non-blocking pipe, waits in poll for more.
+// Once the run is not seen so, the rest is written at once.
+Result FedInPieces(Invocation command, const std::vector<std::string>& pieces, bool non_blocking) {
   int fds[2];
-  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-  Invocation command = As("sha256sum");
-  command.stdin_fd = fds[0];
-  Process run = Start(command);
-  const std::string input = " a\tb c\n";
-  for (const char byte : input) {
-    // The reading end stays open here too, so a write after the run is no SIGPIPE.
-    const bool read_all = run.Await([&] {
-      int unread = -1;
-      return ::ioctl(fds[0], FIONREAD, &unread) == 0 && unread == 0;
-    });
-    EXPECT_TRUE(read_all) << "the run did not read what came before "
-                          << testing::PrintToString(byte);
-    EXPECT_EQ(::write(fds[1], &byte, 1), 1);
+  if (::pipe2(fds, O_CLOEXEC) != 0 || (non_blocking && ::fcntl(fds[0], F_SETFL, O_NONBLOCK) != 0)) {
+    ADD_FAILURE() << "no pipe for standard input";
+    return {};
   }
-  ::close(fds[1]);
-  const Result r = run.Wait();
-  ::close(fds[0]);
-  EXPECT_EQ(r.out, InputLine(expected::HexDigest("sha256sum", "a\tb c")));
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.exit_code, 0);
-}
-
-TEST_F(StandardInputTest, NonBlockingStandardInputIsWaitedFor) {
-  if (ReadFile("/proc/self/syscall").empty())
-    GTEST_SKIP() << "no /proc/PID/syscall to see the run wait for input";
-  int fds[2];
-  ASSERT_EQ(::pipe2(fds, O_CLOEXEC), 0);
-  ASSERT_EQ(::fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
-  Invocation command = As("md5sum");
   command.stdin_fd = fds[0];
   Process run = Start(command);
-  // Each piece is written only once the run has read all before it, found
-  // the pipe empty (EAGAIN) and is waiting: so it waits twice.
-  bool waiting = true;  // once it is not seen waiting, the rest is written at once
-  for (const std::string_view piece : {"  ab", "c\n"}) {
-    if (waiting) {
-      waiting = run.Await([&] {
+  bool seen = true;
+  for (const std::string& piece : pieces) {
+    if (seen) {
+      seen = run.Await([&] {
         int unread = -1;
-        return ::ioctl(fds[0], FIONREAD, &unread) == 0 && unread == 0 && WaitsInPoll(run.pid());
+        return ::ioctl(fds[0], FIONREAD, &unread) == 0 && unread == 0 &&
+               (!non_blocking || WaitsInPoll(run.pid()));
       });
-      EXPECT_TRUE(waiting) << "the run was not seen waiting in poll before "
-                           << testing::PrintToString(piece);
+      EXPECT_TRUE(seen) << (non_blocking ? "the run was not seen waiting in poll before "
+                                         : "the run did not read what came before ")
+                        << testing::PrintToString(piece);
     }
+    // The reading end stays open here, so a write after the run is no SIGPIPE.
     EXPECT_EQ(::write(fds[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
   }
   ::close(fds[1]);
   const Result r = run.Wait();
   ::close(fds[0]);
-  EXPECT_EQ(r.out, expected::InputLine(expected::For("md5sum").abc));
+  return r;
+}
+
+// Each byte is written only once the run has read all before it, so each
+// read returns one byte: none of them is the end of the input.
+TEST_F(StandardInputTest, InputArrivingOneByteAtATimeIsReadToItsEnd) {
+  std::vector<std::string> bytes;
+  for (const char byte : std::string(" a\tb c\n")) bytes.emplace_back(1, byte);
+  const Result r = FedInPieces(As("sha256sum"), bytes, false);
+  EXPECT_EQ(r.out, InputLine(expected::HexDigest("sha256sum", "a\tb c")));
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+// Each piece is written only once the run has read all before it, found the
+// pipe empty (EAGAIN) and is waiting: so it waits twice.
+TEST_F(StandardInputTest, NonBlockingStandardInputIsWaitedFor) {
+  if (ReadFile("/proc/self/syscall").empty())
+    GTEST_SKIP() << "no /proc/PID/syscall to see the run wait for input";
+  const Result r = FedInPieces(As("md5sum"), {"  ab", "c\n"}, true);
+  EXPECT_EQ(r.out, InputLine(expected::For("md5sum").abc));
   EXPECT_EQ(r.exit_code, 0);
 }
 
