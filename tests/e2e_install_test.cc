@@ -14,6 +14,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "binary_runner.h"
@@ -124,8 +125,8 @@ TEST_F(InstallTest, ArgumentIsMadeAbsoluteAndCleaned) {
   fs::create_directory_symlink(root_ + "/real", root_ + "/alias");
   const struct {
     std::string arg;
-    std::string dir;          // as the report names it
-    std::string holder = "";  // where the links are, when that is another name for `dir`
+    std::string dir;       // as the report names it
+    std::string holder{};  // where the links are, when that is another name for `dir`
   } cases[] = {
       {".", src},
       {"./", src},
@@ -186,9 +187,9 @@ TEST_F(InstallTest, PwdNamesTheCurrentDirectoryOnlyWhenItIsDot) {
     EXPECT_EQ(r.err, "") << label;
     EXPECT_EQ(r.exit_code, 0) << label;
     for (const expected::CommandDigests& algorithm : expected::kCommandDigests) {
-      const std::string name(algorithm.command);
-      EXPECT_TRUE(fs::exists(real + "/" + name)) << label << " " << name;
-      EXPECT_FALSE(fs::exists(root_ + "/" + name)) << label << " " << name;
+      const std::string_view name = algorithm.command;
+      EXPECT_TRUE(fs::exists(fs::path(real) / name)) << label << " " << name;
+      EXPECT_FALSE(fs::exists(fs::path(root_) / name)) << label << " " << name;
     }
     RemoveLinks(real);
     RemoveLinks(root_);  // so that a row that put them there fails alone

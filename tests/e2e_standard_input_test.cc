@@ -95,7 +95,7 @@ Result FedInPieces(Invocation command, const std::vector<std::string>& pieces, b
     EXPECT_EQ(::write(fds[1], piece.data(), piece.size()), static_cast<ssize_t>(piece.size()));
   }
   ::close(fds[1]);
-  const Result r = run.Wait();
+  Result r = run.Wait();
   ::close(fds[0]);
   return r;
 }

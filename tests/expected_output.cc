@@ -59,7 +59,7 @@ std::string Digester::Hex() const {
   std::string hex;
   for (unsigned int i = 0; i < size; ++i) {
     char pair[3];
-    std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
+    (void)std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
     hex += pair;
   }
   return hex;
