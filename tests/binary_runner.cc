@@ -313,6 +313,32 @@ Process Start(const Invocation& command) {
 
 Result Execute(const Invocation& command) { return Start(command).Wait(); }
 
+Invocation AfterShell(Invocation command, const std::string& setup) {
+  std::vector<std::string> argv = {"/bin/sh", "-c", setup + " && exec \"$0\" \"$@\""};
+  argv.insert(argv.end(), command.argv.begin(), command.argv.end());
+  command.argv = std::move(argv);
+  command.program = "/bin/sh";
+  return command;
+}
+
+Invocation WithOwnProc(const Invocation& command, const std::string& fill) {
+  std::string setup = "command -v mount >/dev/null || exit 96; ";
+  setup += "mount -t tmpfs sumbox-test /proc || exit 97";
+  if (!fill.empty()) setup += "; " + fill;
+  Invocation own = AfterShell(command, setup);
+  own.argv.insert(own.argv.begin(), {kUnshare, "--mount", "--propagation", "private"});
+  own.program = kUnshare;
+  return own;
+}
+
+std::string FirstDifference(const std::string& got, const std::string& want) {
+  const auto [g, w] = std::mismatch(got.begin(), got.end(), want.begin(), want.end());
+  const std::size_t at = static_cast<std::size_t>(g - got.begin());
+  return "first difference at byte " + std::to_string(at) + ": got " +
+         testing::PrintToString(got.substr(at, 80)) + ", want " +
+         testing::PrintToString(want.substr(at, 80));
+}
+
 std::vector<pid_t> ChildrenOf(pid_t pid) {
   std::vector<pid_t> children;
   std::error_code error;

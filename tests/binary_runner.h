@@ -145,6 +145,29 @@ Process Start(const Invocation& command);
 
 Result Execute(const Invocation& command);
 
+// `command` started by the shell after `setup`, such as a ulimit.
+Invocation AfterShell(Invocation command, const std::string& setup);
+
+inline constexpr char kUnshare[] = "/usr/bin/unshare";
+
+// `command` in a mount namespace of its own (through kUnshare), with an
+// empty /proc that the shell commands `fill` then fill: nothing outside it
+// changes.  A missing mount program (96) is told from a mount refused (97).
+Invocation WithOwnProc(const Invocation& command, const std::string& fill = "");
+
+// Ends a test whose run of WithOwnProc gave `r`, when it got no /proc of
+// its own.
+#define SUMBOX_SKIP_WITHOUT_OWN_PROC(r)                                               \
+  do {                                                                                \
+    if ((r).exit_code == 96) SUMBOX_SKIP_FOR_MISSING_TOOL("no mount");                \
+    if ((r).exit_code == 97 || (r).err.starts_with("unshare: ")) {                    \
+      GTEST_SKIP() << "no mount namespace with a /proc of its own here: " << (r).err; \
+    }                                                                                 \
+  } while (false)
+
+// Where a long output `got` first differs from `want`, for a readable failure.
+std::string FirstDifference(const std::string& got, const std::string& want);
+
 // The processes whose parent is `pid` now, as /proc shows them.
 std::vector<pid_t> ChildrenOf(pid_t pid);
 

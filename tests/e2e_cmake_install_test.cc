@@ -228,7 +228,7 @@ TEST(CmakeInstallTest, InstallsThisBuildAndNeverReplacesOthersNames) {
         Invocation run;
         run.program = links / "sha256sum";
         run.stdin_data = "abc";
-        EXPECT_EQ(Execute(run).out, std::string(expected::For("sha256sum").abc) + "\n");
+        EXPECT_EQ(Execute(run).out, expected::InputLine(expected::For("sha256sum").abc));
       }
     }
   }

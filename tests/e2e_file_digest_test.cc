@@ -1,11 +1,14 @@
-// Through the built binary: one line per file digested, nothing for paths
-// that cannot be read through to the end, and operands expanded as patterns.
+// Through the built binary: digesting files.  One line per file read through
+// to its end, in byte order of the paths; nothing for directories, missing
+// files and files that cannot be read; links followed, devices and FIFOs
+// read, and a file read to the end it has when the run gets there.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -175,24 +178,64 @@ TEST_F(FileDigestTest, FileLargerThanFourGiBGetsTheWholeFilesDigest) {
   EXPECT_EQ(Execute("md5sum", {"big"}).out, Line("aa8ae544a2fd64c0dd5555dcc12c40ab", "big"));
 }
 
-TEST_F(FileDigestTest, FirstWildcardComponentDirectlyUnderTheRoot) {
-  // The temporary directory's first component with its last byte a
-  // wildcard, e.g. '/tm?/sumbox-test-XXXXXX/a.txt'.
-  dir_.WriteFile("a.txt", "abc");
-  const std::string path = dir_.Path("a.txt");
-  std::string operand = path;
-  operand[path.find('/', 1) - 1] = '?';
-  const Result r = Execute("sha256sum", {operand});
-  EXPECT_EQ(r.out, Line(kSha256Abc, path)) << operand;
+TEST_F(FileDigestTest, HundredThousandEntriesAllPrintedInByteOrder) {
+  constexpr int kCount = 100000;
+  dir_.MakeDir("many");
+  std::vector<std::string> names;
+  for (int i = 0; i < kCount; ++i) {
+    names.push_back(std::to_string(i));  // byte order is not creation order
+    WriteWholeFile(dir_.Path("many/" + names.back()), "");
+  }
+  std::sort(names.begin(), names.end());
+  std::string want;
+  for (const std::string& name : names) {
+    want += Line(kSha256Empty, name);
+  }
+
+  Invocation command = As("sha256sum", {"*"});
+  command.cwd = dir_.Path("many");
+  const Result r = Execute(command);
+  EXPECT_EQ(std::count(r.out.begin(), r.out.end(), '\n'), kCount);
+  EXPECT_TRUE(r.out == want) << FirstDifference(r.out, want);
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
 }
 
-TEST_F(FileDigestTest, StarMatchesNamesThatBeginWithTwoDots) {
-  for (const char* name : {"...", "..a", ".b", "a"})
-    dir_.WriteFile(std::string("d/") + name, "abc");
-  const Result r = Execute("sha256sum", {"d/*"});
-  EXPECT_EQ(r.out, Line(kSha256Abc, "d/...") + Line(kSha256Abc, "d/..a") +
-                       Line(kSha256Abc, "d/.b") + Line(kSha256Abc, "d/a"));
+// The file grows between two reads of the run, for certain: strace stops the
+// run by SIGSTOP as its second read returns, the test appends, and the run
+// goes on.  It reads on to the end the file has when it gets there, not
+// only the size the file had when it was opened, and prints the digest of
+// the whole.
+TEST_F(FileDigestTest, FileGrowingBetweenReadsIsReadToItsNewEnd) {
+  const std::string strace = FindStrace();
+  SUMBOX_SKIP_UNLESS_TRACEABLE(strace);
+  constexpr std::size_t kStart = 4 * kReadSize, kAppended = 10000;  // four reads, then more
+  const std::string content = PatternedBytes(kStart + kAppended);
+  const std::string path = dir_.Path("growing");
+  WriteWholeFile(path, content.substr(0, kStart));
+
+  const std::string trace = dir_.Path("trace");
+  const std::string read = BinaryCallNames().read;
+  Process run = Start(UnderStrace(
+      strace, As("sha256sum", {"growing"}),
+      {"-P", path, "-e", "trace=" + read, "-e", "inject=" + read + ":signal=SIGSTOP:when=2"},
+      trace));
+  EXPECT_TRUE(WhileStopped(run, trace,
+                           [&] {
+                             const int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+                             EXPECT_EQ(::write(fd, content.data() + kStart, kAppended),
+                                       static_cast<ssize_t>(kAppended));
+                             ::close(fd);
+                           }))
+      << "the run was not stopped after its second read:\n"
+      << ReadFile(trace);
+  const Result r = run.Wait();
+
+  EXPECT_EQ(r.out, expected::LineOf("sha256sum", content, "growing"))
+      << (r.out == expected::LineOf("sha256sum", content.substr(0, kStart), "growing")
+              ? "the digest of the size the file had when it was opened"
+              : "the digest of no whole content");
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
 }
 

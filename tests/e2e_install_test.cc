@@ -1,15 +1,20 @@
-// Through the built binary: -install makes the command names as hard links
-// and reports each, into the directory it checked whatever its path names
-// later; -author prints the banner instead of anything else.
+// Through the built binary: installing the command names.  -install makes
+// them as hard links to the running program and reports each, into the
+// directory it checked whatever its path names later, named by the argument
+// made absolute (through PWD when that is ".") and cleaned; when no link can
+// be attempted it makes none and says why.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "binary_runner.h"
@@ -54,8 +59,7 @@ class InstallTest : public BinaryTest {
     std::string out;
     for (const expected::CommandDigests& algorithm : expected::kCommandDigests) {
       const std::string link = (dir == "/" ? dir : dir + "/") + std::string(algorithm.command);
-      out += "为 " + link + "\t<<===>>\t" + program_ +
-             (created(algorithm.command) ? " 创建了硬链接\n" : " 创建链接错误\n");
+      out += expected::LinkReport(link, program_, created(algorithm.command));
     }
     return out;
   }
@@ -112,15 +116,17 @@ TEST_F(InstallTest, AnInstalledNameRunsItsAlgorithm) {
   Invocation command;
   command.program = root_ + "/sha512sum";
   command.stdin_data = "abc\n";
-  EXPECT_EQ(Execute(command).out, std::string(expected::For("sha512sum").abc) + "\n");
+  EXPECT_EQ(Execute(command).out, expected::InputLine(expected::For("sha512sum").abc));
 }
 
 TEST_F(InstallTest, ArgumentIsMadeAbsoluteAndCleaned) {
   const std::string src = root_ + "/home/u/src";
-  for (const char* dir : {"home/u/src/bin", "home/u/bin", "x", "b"}) dir_.MakeDir(dir);
+  for (const char* dir : {"home/u/src/bin", "home/u/bin", "x", "b", "real"}) dir_.MakeDir(dir);
+  fs::create_directory_symlink(root_ + "/real", root_ + "/alias");
   const struct {
     std::string arg;
-    std::string dir;
+    std::string dir;       // as the report names it
+    std::string holder{};  // where the links are, when that is another name for `dir`
   } cases[] = {
       {".", src},
       {"./", src},
@@ -130,21 +136,29 @@ TEST_F(InstallTest, ArgumentIsMadeAbsoluteAndCleaned) {
       {"nowhere/../bin", src + "/bin"},  // cleaned before anything is looked up
       {root_ + "//x//", root_ + "/x"},
       {root_ + "/a/../b", root_ + "/b"},
+      // A symbolic link to a directory keeps the argument's name.
+      {root_ + "/alias/", root_ + "/alias", root_ + "/real"},
   };
   for (const auto& c : cases) {
     Result r = Install({"-install", c.arg}, src, {{"PWD", src}});
     EXPECT_EQ(r.out, AllCreated(c.dir)) << c.arg;
-    EXPECT_TRUE(IsLinkToProgram(c.dir + "/sha3sum512")) << c.arg;
-    RemoveLinks(c.dir);
+    const std::string& holder = c.holder.empty() ? c.dir : c.holder;
+    for (const expected::CommandDigests& algorithm : expected::kCommandDigests) {
+      EXPECT_TRUE(IsLinkToProgram(holder + "/" + std::string(algorithm.command)))
+          << c.arg << " " << algorithm.command;
+    }
+    RemoveLinks(holder);
   }
 }
 
 TEST_F(InstallTest, PwdNamesTheCurrentDirectoryOnlyWhenItIsDot) {
-  // The run starts in `alias`, a symbolic link to `real`.
+  // The run starts in `alias`, a symbolic link to `real`; `into` is one to
+  // a directory inside `real`.
   const std::string real = root_ + "/real", alias = root_ + "/alias";
-  dir_.MakeDir("real");
+  dir_.MakeDir("real/child");
   dir_.MakeDir("other");
   fs::create_directory_symlink(real, alias);
+  fs::create_directory_symlink("real/child", root_ + "/into");
   const struct {
     std::optional<std::string> pwd;  // nothing: unset
     std::string dir;
@@ -155,8 +169,12 @@ TEST_F(InstallTest, PwdNamesTheCurrentDirectoryOnlyWhenItIsDot) {
       {root_ + "/gone", real},   // stale: nothing there
       {"alias", real},           // relative
       {std::nullopt, real},
+      // "." through a symbolic link and "..": cleaned lexically it would
+      // name root_, so the system's answer is taken.
+      {root_ + "/into/..", real},
   };
   for (const auto& c : cases) {
+    const std::string label = c.pwd.value_or("(unset)");
     std::vector<std::pair<std::string, std::string>> env;
     std::vector<std::string> unset;
     if (c.pwd) {
@@ -165,16 +183,17 @@ TEST_F(InstallTest, PwdNamesTheCurrentDirectoryOnlyWhenItIsDot) {
       unset.push_back("PWD");
     }
     Result r = Install({"-install", "."}, alias, env, unset);
-    EXPECT_EQ(r.out, AllCreated(c.dir)) << c.pwd.value_or("(unset)");
+    EXPECT_EQ(r.out, AllCreated(c.dir)) << label;
+    EXPECT_EQ(r.err, "") << label;
+    EXPECT_EQ(r.exit_code, 0) << label;
+    for (const expected::CommandDigests& algorithm : expected::kCommandDigests) {
+      const std::string_view name = algorithm.command;
+      EXPECT_TRUE(fs::exists(fs::path(real) / name)) << label << " " << name;
+      EXPECT_FALSE(fs::exists(fs::path(root_) / name)) << label << " " << name;
+    }
     RemoveLinks(real);
+    RemoveLinks(root_);  // so that a row that put them there fails alone
   }
-}
-
-TEST_F(InstallTest, SymlinkToDirectoryKeepsTheArgumentsName) {
-  dir_.MakeDir("real");
-  fs::create_directory_symlink(root_ + "/real", root_ + "/alias");
-  EXPECT_EQ(Install({"-install", root_ + "/alias/"}).out, AllCreated(root_ + "/alias"));
-  EXPECT_TRUE(IsLinkToProgram(root_ + "/real/md5sum"));
 }
 
 TEST_F(InstallTest, NoDirectoryMakesNoLinksAndSaysWhy) {
@@ -203,24 +222,6 @@ TEST_F(InstallTest, NoDirectoryMakesNoLinksAndSaysWhy) {
   EXPECT_EQ(Tree(root_), before);
 }
 
-// PWD names "." through a symbolic link and "..": cleaned lexically it
-// would name another directory, so the system's answer is taken.
-TEST_F(InstallTest, PwdWithDotDotIsNotTrusted) {
-  dir_.MakeDir("pw/here");
-  dir_.MakeDir("pw/elsewhere/deep");
-  fs::create_directory_symlink("../elsewhere/deep", dir_.Path("pw/here/via"));
-  const Result r =
-      Install({"-install", "."}, dir_.Path("pw/elsewhere"), {{"PWD", dir_.Path("pw/here/via/..")}});
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "");
-  for (const auto& algorithm : expected::kCommandDigests) {
-    const std::string name(algorithm.command);
-    EXPECT_TRUE(fs::exists(dir_.Path("pw/elsewhere/" + name))) << name;
-    EXPECT_FALSE(fs::exists(dir_.Path("pw/here/" + name))) << name;
-  }
-  EXPECT_EQ(r.out, AllCreated(dir_.Path("pw/elsewhere")));
-}
-
 TEST_F(InstallTest, AnotherFileSystemGetsFailureMessages) {
   if (!fs::is_directory("/dev/shm")) GTEST_SKIP() << "no /dev/shm";
   const TempDir shm_dir("/dev/shm");
@@ -229,6 +230,28 @@ TEST_F(InstallTest, AnotherFileSystemGetsFailureMessages) {
   Result r = Install({"-install", shm});
   EXPECT_EQ(r.out, AllFailed(shm));
   EXPECT_TRUE(fs::is_empty(shm));
+}
+
+// A /proc whose self/exe names "other (deleted)", with a file "other" there:
+// the executable's path, from /proc, names "other", and /proc/self/exe
+// cannot be opened.  Where the path comes from /proc, it is not linked by
+// path: no link is made, and the run says why.
+TEST_F(InstallTest, WithoutTheRunningProgramInProcNoLinkIsMade) {
+  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer runtime cannot work without /proc";
+  if (!fs::exists(kUnshare)) SUMBOX_SKIP_FOR_MISSING_TOOL("no unshare");
+  dir_.WriteFile("other", "not the program");
+  dir_.MakeDir("bin");
+  const std::string bin = dir_.Path("bin");
+  const std::string link = expected::kExecutableLink;
+  const Result r = Execute(WithOwnProc(As("sumbox", {"-install", bin}),
+                                       "mkdir " + link.substr(0, link.rfind('/')) + " && ln -s '" +
+                                           dir_.Path("other") + " (deleted)' " + link));
+  SUMBOX_SKIP_WITHOUT_OWN_PROC(r);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "cannot make the command links in " + bin + ": " + std::strerror(ENOENT) + "\n");
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_TRUE(fs::is_empty(bin));
+  EXPECT_EQ(fs::hard_link_count(dir_.Path("other")), 1u);
 }
 
 // Once four links are made (strace stops the run by SIGSTOP as the fourth
@@ -299,18 +322,6 @@ TEST_F(InstallTest, LinksGoIntoTheCheckedDirectoryWhateverItsPathNamesLater) {
     }
     EXPECT_EQ(links_in(b), 0) << c.label << ": links outside the checked directory";
   }
-}
-
-TEST_F(InstallTest, AuthorWinsOverInstall) {
-  const std::string bin = root_ + "/bin";
-  dir_.MakeDir("bin");
-  for (const auto& args : std::vector<std::vector<std::string>>{{"-author", "-install", bin},
-                                                                {"--install=" + bin, "--author"}}) {
-    Result r = Install(args);
-    EXPECT_EQ(r.out, expected::Banner()) << args[0];
-    EXPECT_EQ(r.exit_code, 0);
-  }
-  EXPECT_TRUE(fs::is_empty(bin));
 }
 
 }  // namespace

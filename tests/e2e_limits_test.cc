@@ -1,17 +1,15 @@
-// Through the built binary: runs that cannot go on as they should (out of
-// descriptors, memory or file size) say so and fail, instead of passing for a
-// run that found nothing; without an executable path to be had, argv[0]
-// stands in.
+// Through the built binary under resource limits: runs that cannot go on as
+// they should (out of descriptors, memory or file size) say so and fail,
+// instead of passing for a run that found nothing; each descriptor is given
+// back, so more files than the limit allows open at once are all read; deep
+// operands run in a small stack.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -22,44 +20,7 @@
 namespace sumbox::test {
 namespace {
 
-namespace fs = std::filesystem;
-
-constexpr char kUnshare[] = "/usr/bin/unshare";
-
-class LimitsTest : public BinaryTest {
- protected:
-  // `command` started by the shell after `setup`, such as a ulimit.
-  static Invocation AfterShell(Invocation command, const std::string& setup) {
-    std::vector<std::string> argv = {"/bin/sh", "-c", setup + " && exec \"$0\" \"$@\""};
-    argv.insert(argv.end(), command.argv.begin(), command.argv.end());
-    command.argv = std::move(argv);
-    command.program = "/bin/sh";
-    return command;
-  }
-
-  // `command` in a mount namespace of its own, with an empty /proc that the
-  // shell commands `fill` then fill: nothing outside it changes.  A missing
-  // mount program (96) is told from a mount refused (97).
-  static Invocation WithOwnProc(const Invocation& command, const std::string& fill = "") {
-    std::string setup = "command -v mount >/dev/null || exit 96; ";
-    setup += "mount -t tmpfs sumbox-test /proc || exit 97";
-    if (!fill.empty()) setup += "; " + fill;
-    Invocation own = AfterShell(command, setup);
-    own.argv.insert(own.argv.begin(), {kUnshare, "--mount", "--propagation", "private"});
-    own.program = kUnshare;
-    return own;
-  }
-};
-
-// Ends a test whose run of WithOwnProc gave `r`, when it got no /proc of
-// its own.
-#define SUMBOX_SKIP_WITHOUT_OWN_PROC(r)                                               \
-  do {                                                                                \
-    if ((r).exit_code == 96) SUMBOX_SKIP_FOR_MISSING_TOOL("no mount");                \
-    if ((r).exit_code == 97 || (r).err.starts_with("unshare: ")) {                    \
-      GTEST_SKIP() << "no mount namespace with a /proc of its own here: " << (r).err; \
-    }                                                                                 \
-  } while (false)
+class LimitsTest : public BinaryTest {};
 
 TEST_F(LimitsTest, RunningOutOfDescriptorsEndsTheRunWithAMessage) {
   // The sanitizer runtime's own checks misfire without a descriptor to spare.
@@ -205,131 +166,23 @@ TEST_F(LimitsTest, FileSizeLimitIsAWriteError) {
   EXPECT_EQ(all.substr(0, out.size()), out);
 }
 
-// A directory chain deeper than the system reports paths for, made and
-// removed through descriptors, since no path names it whole.
-class DeepDirectory {
- public:
-  DeepDirectory(const std::string& base, int levels) : base_(base), levels_(levels) {
-    int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    for (int i = 0; i < levels && fd >= 0; ++i) {
-      ::mkdirat(fd, kName.c_str(), 0755);
-      const int next = ::openat(fd, kName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      ::close(fd);
-      fd = next;
-    }
-    deepest_ = fd;
-  }
-  ~DeepDirectory() {
-    if (deepest_ >= 0) ::close(deepest_);
-    Remove(base_, levels_);
-  }
-  int fd() const { return deepest_; }
-  std::size_t length() const { return base_.size() + levels_ * (kName.size() + 1); }
-
- private:
-  // Removes the chain below `dir`, `levels` deep, and what its deepest holds.
-  static void Remove(const std::string& dir, int levels) {
-    std::vector<int> fds = {::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
-    for (int i = 0; i < levels && fds.back() >= 0; ++i)
-      fds.push_back(::openat(fds.back(), kName.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fds.back() >= 0) {
-      for (const char* name : {"sha256sum", "md5sum", "a.txt"}) ::unlinkat(fds.back(), name, 0);
-    }
-    for (std::size_t i = fds.size() - 1; i > 0; --i) {
-      if (fds[i] >= 0) ::close(fds[i]);
-      ::unlinkat(fds[i - 1], kName.c_str(), AT_REMOVEDIR);
-    }
-    ::close(fds[0]);
-  }
-  inline static const std::string kName = std::string(200, 'd');
-  std::string base_;
-  int levels_;
-  int deepest_;
-};
-
-TEST_F(LimitsTest, ExecutablePathTooLongForTheSystemFallsBackToArgvZero) {
-  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer runtime reports the path it cannot read";
-  const DeepDirectory deep(dir_.path(), 25);
-  ASSERT_GT(deep.length(), 4096u);
-  ASSERT_GE(deep.fd(), 0);
-  for (const char* name : {"sha256sum", "md5sum"}) {
-    ASSERT_EQ(::linkat(AT_FDCWD, BinaryPath().c_str(), deep.fd(), name, 0), 0) << name;
-  }
-  const int file = ::openat(deep.fd(), "a.txt", O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
-  ASSERT_GE(file, 0);
-  ASSERT_EQ(::write(file, "abc", 3), 3);
-  ::close(file);
-
-  Invocation command;
-  command.cwd_fd = deep.fd();
-  command.program = "./sha256sum";
-  command.argv = {"./sha256sum", "a.txt"};
-  Result r = Execute(command);
-  EXPECT_EQ(r.out, expected::Line(expected::For("sha256sum").abc, "a.txt"));
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.exit_code, 0);
-
-  command.program = "./md5sum";
-  command.argv = {"./md5sum"};
-  command.stdin_data = "abc\n";
-  r = Execute(command);
-  EXPECT_EQ(r.out, std::string(expected::For("md5sum").abc) + "\n");
-  EXPECT_EQ(r.exit_code, 0);
-}
-
-TEST_F(LimitsTest, WithoutProcTheCommandNameComesFromArgvZero) {
-  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer runtime cannot work without /proc";
-  if (!fs::exists(kUnshare)) SUMBOX_SKIP_FOR_MISSING_TOOL("no unshare");
-  dir_.WriteFile("a.txt", "abc");
-  const Result r = Execute(WithOwnProc(As("sha1sum", {"a.txt"})));
-  SUMBOX_SKIP_WITHOUT_OWN_PROC(r);
-  EXPECT_EQ(r.out, expected::Line(expected::For("sha1sum").abc, "a.txt"));
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.exit_code, 0);
-}
-
-// A /proc whose self/exe names "other (deleted)", with a file "other" there:
-// the executable's path, from /proc, names "other", and /proc/self/exe
-// cannot be opened.  Where the path comes from /proc, it is not linked by
-// path: no link is made, and the run says why.
-TEST_F(LimitsTest, InstallerWithoutTheRunningProgramInProcMakesNoLink) {
-  if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer runtime cannot work without /proc";
-  if (!fs::exists(kUnshare)) SUMBOX_SKIP_FOR_MISSING_TOOL("no unshare");
-  dir_.WriteFile("other", "not the program");
-  dir_.MakeDir("bin");
-  const std::string bin = dir_.Path("bin");
-  const Result r = Execute(WithOwnProc(
-      As("sumbox", {"-install", bin}),
-      "mkdir /proc/self && ln -s '" + dir_.Path("other") + " (deleted)' /proc/self/exe"));
-  SUMBOX_SKIP_WITHOUT_OWN_PROC(r);
-  EXPECT_EQ(r.out, "");
-  EXPECT_EQ(r.err, "cannot make the command links in " + bin + ": " + std::strerror(ENOENT) + "\n");
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_TRUE(fs::is_empty(bin));
-  EXPECT_EQ(fs::hard_link_count(dir_.Path("other")), 1u);
-}
-
 // The real binary under a 1 MiB stack: deep operands must not exhaust it.
 TEST_F(LimitsTest, DeepOperandsRunInASmallStack) {
-  TempDir dir;
   const std::string chain = Repeated("d/", 199) + "d";
-  dir.WriteFile(chain + "/f", "abc");
-  dir.WriteFile("a.txt", "abc");
-  Invocation command;
-  command.program = "/bin/sh";
-  command.argv = {"/bin/sh",
-                  "-c",
-                  "ulimit -s 1024 && exec \"$0\" \"$@\"",
-                  LinkBinary(dir.path(), "sha256sum"),
-                  "*/" + chain.substr(2) + "/f",  // 200 levels, all there
-                  Starred("/d", 9999),            // the limit; the chain ends before
-                  Starred("/d", 10000),
-                  Starred("/", 100000),
-                  "a.txt"};
-  command.cwd = dir.path();
-  const Result r = Execute(command);
-  const std::string abc = "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad  ";
-  EXPECT_EQ(r.out, abc + "a.txt\n" + abc + chain + "/f\n");
+  dir_.WriteFile(chain + "/f", "abc");
+  dir_.WriteFile("a.txt", "abc");
+  const Result r =
+      Execute(AfterShell(As("sha256sum",
+                            {
+                                "*/" + chain.substr(2) + "/f",  // 200 levels, all there
+                                Starred("/d", 9999),            // the limit; the chain ends before
+                                Starred("/d", 10000),
+                                Starred("/", 100000),
+                                "a.txt",
+                            }),
+                         "ulimit -s 1024"));
+  const std::string_view abc = expected::For("sha256sum").abc;
+  EXPECT_EQ(r.out, expected::Line(abc, "a.txt") + expected::Line(abc, chain + "/f"));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
 }

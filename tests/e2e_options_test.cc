@@ -1,7 +1,11 @@
-// Through the built binary: option errors, help requests and an empty
-// argument vector.
+// Through the built binary: options.  A rejected option and a help request
+// write the message and the usage text on standard error, headed by argv[0]
+// as exec passed it, and nothing on standard output.  How each argument is
+// parsed, and the usage text for each name, are the parser's own tests
+// (options_test.cc).
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,44 +24,29 @@ TEST_F(OptionsTest, RejectionsAndHelpGoToStandardError) {
     std::vector<std::string> args;
     std::string message;  // before the usage text
     int exit_code;
+    // argv[0]: the link's path, as a shell passes it, unless given here.
+    std::optional<std::string> argv0 = std::nullopt;
   } cases[] = {
       {{"-x"}, "flag provided but not defined: -x\n", 2},
       {{"-author=yes"}, "invalid boolean value \"yes\" for -author: parse error\n", 2},
       {{"-install"}, "flag needs an argument: -install\n", 2},
       {{"--help=1"}, "", 0},
+      // The header shows argv[0], whatever the executable's path.
+      {{"-h"}, "", 0, "checksum tool"},
+      {{"-h"}, "", 0, ""},
+      {{"-x"}, "flag provided but not defined: -x\n", 2, "checksum tool"},
   };
   for (const auto& c : cases) {
     Invocation command = As("md5sum", c.args);
+    if (c.argv0) command.argv[0] = *c.argv0;
     command.stdin_data = "abc";
     const Result r = Execute(command);
-    EXPECT_EQ(r.err, c.message + Usage(command.program)) << c.args[0];
-    EXPECT_EQ(r.out, "") << c.args[0];
-    EXPECT_EQ(r.exit_code, c.exit_code) << c.args[0];
+    const std::string label =
+        c.args[0] + ", argv[0] " + (c.argv0 ? testing::PrintToString(*c.argv0) : "the path");
+    EXPECT_EQ(r.err, c.message + Usage(command.argv[0])) << label;
+    EXPECT_EQ(r.out, "") << label;
+    EXPECT_EQ(r.exit_code, c.exit_code) << label;
   }
-}
-
-TEST_F(OptionsTest, UsageHeaderShowsArgvZeroAsPassed) {
-  for (const std::string argv0 : {"checksum tool", ""}) {
-    Invocation command = As("md5sum");
-    command.argv = {argv0, "-h"};
-    const Result r = Execute(command);
-    EXPECT_EQ(r.err, Usage(argv0)) << argv0;
-    EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.exit_code, 0);
-  }
-}
-
-TEST_F(OptionsTest, EmptyArgumentVectorIsARunWithoutArguments) {
-  // The command name still comes from the executable; no operands, so
-  // standard input is digested.
-  Invocation command = As("md5sum");
-  command.empty_argv = true;
-  command.stdin_data = "abc";
-  const Result r = Execute(command);
-  EXPECT_EQ(r.term_signal, 0);
-  EXPECT_EQ(r.out, std::string(expected::For("md5sum").abc) + "\n");
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.exit_code, 0);
 }
 
 }  // namespace

@@ -188,7 +188,7 @@ TEST_F(SystemCallFaultsTest, AnInterruptedWaitForStandardInputIsMadeAgain) {
   ::close(fds[1]);
   const Result r = run.Wait();
   ::close(fds[0]);
-  EXPECT_EQ(r.out, std::string(expected::For("sha256sum").abc) + "\n");
+  EXPECT_EQ(r.out, expected::InputLine(expected::For("sha256sum").abc));
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.exit_code, 0);
 }
@@ -203,14 +203,15 @@ TEST_F(SystemCallFaultsTest, AnInterruptedQueryOfTheExecutablePathIsMadeAgain) {
   command.argv = {"/bin/bash", "-c", "exec -a md5sum \"$0\"", command.program};
   command.program = "/bin/bash";
   command.stdin_data = "abc";
-  const std::vector<std::string> aim = {"-P", "/proc/self/exe"};
+  const std::vector<std::string> aim = {"-P", expected::kExecutableLink};
   std::vector<std::string> options = aim;
   options.insert(options.end(), {"-e", "trace=" + readlink});
   ASSERT_EQ(Execute(UnderStrace(strace_, command, options, trace_path_)).exit_code, 0);
   const std::vector<TracedCall> clean = TracedCalls(trace_path_);
   const int queries = static_cast<int>(std::count_if(
       clean.begin(), clean.end(), [&](const TracedCall& call) { return call.name == readlink; }));
-  ASSERT_GE(queries, 1) << "no " << readlink << " of /proc/self/exe:\n" << ReadFile(trace_path_);
+  ASSERT_GE(queries, 1) << "no " << readlink << " of " << expected::kExecutableLink << ":\n"
+                        << ReadFile(trace_path_);
 
   for (int at = 1; at <= queries; ++at) {
     options = aim;
@@ -219,7 +220,7 @@ TEST_F(SystemCallFaultsTest, AnInterruptedQueryOfTheExecutablePathIsMadeAgain) {
     const Result r = Execute(UnderStrace(strace_, command, options, trace_path_));
     const std::string label =
         readlink + " " + std::to_string(at) + " of " + std::to_string(queries) + " interrupted";
-    EXPECT_EQ(r.out, std::string(expected::For("sha1sum").abc) + "\n") << label;
+    EXPECT_EQ(r.out, expected::InputLine(expected::For("sha1sum").abc)) << label;
     EXPECT_EQ(WithoutToolNotes(r.err, strace_), "") << label;
     EXPECT_EQ(r.exit_code, 0) << label;
     EXPECT_TRUE(Injected()) << label << ": the fault was not reached";

@@ -59,7 +59,7 @@ std::string Digester::Hex() const {
   std::string hex;
   for (unsigned int i = 0; i < size; ++i) {
     char pair[3];
-    std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
+    (void)std::snprintf(pair, sizeof pair, "%02x", bytes[i]);
     hex += pair;
   }
   return hex;
@@ -77,6 +77,13 @@ std::string Line(std::string_view hex, std::string_view path) {
 
 std::string LineOf(std::string_view command, std::string_view content, std::string_view path) {
   return Line(HexDigest(command, content), path);
+}
+
+std::string InputLine(std::string_view hex) { return std::string(hex) + "\n"; }
+
+std::string LinkReport(std::string_view link, std::string_view executable, bool created) {
+  return "为 " + std::string(link) + "\t<<===>>\t" + std::string(executable) +
+         (created ? " 创建了硬链接\n" : " 创建链接错误\n");
 }
 
 std::string Usage(std::string_view argv0) {

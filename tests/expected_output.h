@@ -1,6 +1,8 @@
 // What the program is expected to print, written once for every test: the
 // command names with the published digests of "" and "abc", digests of any
-// data from libcrypto's own implementations, the usage text and the banner.
+// data from libcrypto's own implementations, the digest lines, the
+// installer's report lines, the usage text and the banner; and Linux's link
+// to the running executable, which the program must be seen to use.
 #ifndef SUMBOX_TESTS_EXPECTED_OUTPUT_H_
 #define SUMBOX_TESTS_EXPECTED_OUTPUT_H_
 
@@ -51,6 +53,11 @@ inline constexpr std::array<CommandDigests, 9> kCommandDigests = {{
      "10e116e9192af3c91a7ec57647e3934057340b4cf408d5a56592f8274eec53f0"},
 }};
 
+// The link Linux keeps to each process's executable, which the program reads
+// for its path and opens to link itself.  The tests' own text rather than the
+// program's constant: a wrong constant must not move the tests' aim with it.
+inline constexpr char kExecutableLink[] = "/proc/self/exe";
+
 // The entry for `command`, which must be one of the nine names.
 const CommandDigests& For(std::string_view command);
 
@@ -78,6 +85,12 @@ std::string HexDigest(std::string_view command, std::string_view data);
 std::string Line(std::string_view hex, std::string_view path);
 // The line of a file at `path` holding `content`, digested as `command` does.
 std::string LineOf(std::string_view command, std::string_view content, std::string_view path);
+// The line of a standard-input digest: the digest alone.
+std::string InputLine(std::string_view hex);
+
+// The installer's report line for `link` to `executable`: the link made
+// (`created`) or the link that could not be made.
+std::string LinkReport(std::string_view link, std::string_view executable, bool created);
 
 // The usage text for `argv0`, as written to standard error.
 std::string Usage(std::string_view argv0);

@@ -141,9 +141,12 @@ TEST(ParseOptionsTest, AuthorTakesExactlyTheTwelveWords) {
   }
 }
 
+// The text for each name; that the binary's header is argv[0] as exec
+// passed it is the end-to-end OptionsTest's.
 TEST(UsageTextTest, HeaderShowsTheNameAsGiven) {
-  EXPECT_EQ(UsageText("./bin/md5sum"), expected::Usage("./bin/md5sum"));
-  EXPECT_EQ(UsageText(""), expected::Usage(""));
+  for (const char* name : {"./bin/md5sum", ""}) {
+    EXPECT_EQ(UsageText(name), expected::Usage(name)) << name;
+  }
   EXPECT_EQ(ParseOptions({"-x"}, "").diagnostics,
             "flag provided but not defined: -x\n" + expected::Usage(""));
 }

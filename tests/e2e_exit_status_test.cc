@@ -1,6 +1,9 @@
-// Through the built binary: standard output that is full or whose reader has
-// gone, a non-blocking one that is waited for, and standard error that
-// cannot be written.
+// Through the built binary: how a run ends when its output fails.  A write
+// error on standard output ends it with status 1 and one line; a standard
+// output whose reader has gone ends it by SIGPIPE in every mode, whatever
+// SIGPIPE's state at the start; a non-blocking one is waited for, not polled
+// by writing; standard error that cannot be written never changes the
+// status.  (The file-size limit's write error is with the other limits.)
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -33,7 +36,7 @@ const char* Name(Sigpipe sigpipe) {
   return "?";
 }
 
-class OutputFailureTest : public BinaryTest {
+class ExitStatusTest : public BinaryTest {
  protected:
   // `count` empty files in dir_/names, and the lines a run over them prints.
   std::string MakeNames(int count) const {
@@ -84,7 +87,7 @@ struct NonBlockingPipe {
   int fds[2] = {-1, -1};
 };
 
-TEST_F(OutputFailureTest, FullStandardOutputIsReportedAsAWriteError) {
+TEST_F(ExitStatusTest, FullStandardOutputIsReportedAsAWriteError) {
   Invocation command = As("md5sum");
   command.stdin_data = "abc";
   command.out_to = Sink::File("/dev/full");
@@ -95,7 +98,7 @@ TEST_F(OutputFailureTest, FullStandardOutputIsReportedAsAWriteError) {
 
 // Whatever SIGPIPE's state at start, as a pipeline expects of every mode:
 // file digests, the standard-input digest, the banner and the installer.
-TEST_F(OutputFailureTest, ClosedPipeOnStandardOutputEndsEveryModeBySigpipe) {
+TEST_F(ExitStatusTest, ClosedPipeOnStandardOutputEndsEveryModeBySigpipe) {
   dir_.WriteFile("a.txt", "abc");
   dir_.MakeDir("bin");
   const std::vector<std::string> modes[] = {{"a.txt"}, {}, {"-author"}, {"-install", "bin"}};
@@ -116,7 +119,7 @@ TEST_F(OutputFailureTest, ClosedPipeOnStandardOutputEndsEveryModeBySigpipe) {
 // The pipe is full, so the run waits for room; its reader then leaves, which
 // poll reports to the waiting writer as an error.  That ends the wait: the
 // next write fails on the broken pipe and the run ends by SIGPIPE.
-TEST_F(OutputFailureTest, ReaderLeavingAFullNonBlockingPipeEndsTheRunBySigpipe) {
+TEST_F(ExitStatusTest, ReaderLeavingAFullNonBlockingPipeEndsTheRunBySigpipe) {
   MakeNames(3000);
   NonBlockingPipe pipe;
   pipe.Fill();
@@ -145,7 +148,7 @@ int Count(const std::vector<TracedCall>& trace, const std::string& call,
 // or after 20 ms: a run waiting as it should makes one write per line, and
 // one poll for each write the full pipe refused; one that tries again at
 // once makes hundreds of refused writes in each pause.
-TEST_F(OutputFailureTest, FullNonBlockingStandardOutputIsWaitedForNotPolledByWriting) {
+TEST_F(ExitStatusTest, FullNonBlockingStandardOutputIsWaitedForNotPolledByWriting) {
   const std::string strace = FindStrace();
   SUMBOX_SKIP_UNLESS_TRACEABLE(strace);
 
@@ -189,7 +192,7 @@ TEST_F(OutputFailureTest, FullNonBlockingStandardOutputIsWaitedForNotPolledByWri
   EXPECT_LE(polls, refused) << "polls without a refused write";
 }
 
-TEST_F(OutputFailureTest, ClosedOrFullStandardErrorLeavesTheExitStatusAlone) {
+TEST_F(ExitStatusTest, ClosedOrFullStandardErrorLeavesTheExitStatusAlone) {
   const struct {
     std::vector<std::string> args;
     bool stdout_full;
