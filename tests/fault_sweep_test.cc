@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "expected_output.h"
 #include "fault_injector.h"
 #include "run/run.h"
 #include "scoped_chdir.h"
@@ -331,9 +332,14 @@ Ending EndingOf(const Scenario& s, const Attempt& a, const Injection& injection,
 std::string WithLinkFailed(const std::string& out, int n) {
   Lines lines = LinesOf(out);
   std::string& line = lines.at(static_cast<std::size_t>(n - 1));
-  const std::string made = " 创建了硬链接\n";
+  // The words after the two paths, for a link made and for one that failed.
+  const auto words = [](bool created) {
+    const std::string report = expected::LinkReport("", "", created);
+    return report.substr(report.rfind(' '));
+  };
+  const std::string made = words(true);
   EXPECT_TRUE(line.ends_with(made)) << line;
-  line.replace(line.size() - made.size(), made.size(), " 创建链接错误\n");
+  line.replace(line.size() - made.size(), made.size(), words(false));
   std::string joined;
   for (const std::string& l : lines) joined += l;
   return joined;

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "commands/command_table.h"
+#include "expected_output.h"
 #include "fault_injector.h"
 #include "scoped_chdir.h"
 #include "system/output.h"
@@ -53,8 +54,7 @@ Fault ProcOpenFails(int error) {
 std::string Report(const std::string& dir, const std::string& executable, bool created) {
   std::string report;
   for (const Command& command : kCommands) {
-    report += "为 " + dir + "/" + std::string(command.name) + "\t<<===>>\t" + executable +
-              (created ? " 创建了硬链接\n" : " 创建链接错误\n");
+    report += expected::LinkReport(dir + "/" + std::string(command.name), executable, created);
   }
   return report;
 }
@@ -255,10 +255,10 @@ TEST(InstallCommandLinksTest, RepeatsInterruptedCallsOfTheDirectoryLinksAndCurre
                                               : ExecutablePathQuery::kProcSelfExe)
                     .ok());
 
-    std::string expected;
+    std::string reports;
     for (const Command& command : kCommands) {
       const std::string path = bin + "/" + std::string(command.name);
-      expected += "为 " + path + "\t<<===>>\t" + executable + " 创建了硬链接\n";
+      reports += expected::LinkReport(path, executable, true);
       struct stat made {
       }, target{};
       EXPECT_EQ(::lstat(path.c_str(), &made), 0) << path;
@@ -267,7 +267,7 @@ TEST(InstallCommandLinksTest, RepeatsInterruptedCallsOfTheDirectoryLinksAndCurre
     }
     const std::string label =
         std::string("PWD ") + (c.pwd ? c.pwd : "(unset)") + (c.no_proc ? ", no /proc" : "");
-    EXPECT_EQ(system.stdout_text, expected) << label;
+    EXPECT_EQ(system.stdout_text, reports) << label;
     SCOPED_TRACE(label);
     // Only a PWD to check against "." asks for a path's status.
     if (c.pwd) {
