@@ -24,7 +24,6 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -114,6 +113,7 @@ void ArmFaults(long fail_from, bool once) {
 
 struct ChildRun {
   bool fault_reached = false;  // the run made at least `fail_from` allocations
+  long allocations = 0;        // how many it made
   int exit_code = -1;          // -1: it did not exit
   int signal = 0;              // the signal that ended it, or 0
   std::string out, err;
@@ -146,8 +146,8 @@ ChildRun RunChild(const char* command, bool (*ready)(), long fail_from, bool onc
     const char* argv[] = {command};
     Output out(system);
     const RunEnding run = Run(system, out, 1, argv);
-    *report = std::string(g_allocations >= fail_from ? "R" : "N") + system.stdout_text + '\0' +
-              system.stderr_text;
+    *report = std::string(g_allocations >= fail_from ? "R" : "N") + std::to_string(g_allocations) +
+              ' ' + system.stdout_text + '\0' + system.stderr_text;
     return run.by_sigpipe ? 98 : run.exit_status;
   });
   ChildRun run;
@@ -155,9 +155,11 @@ ChildRun RunChild(const char* command, bool (*ready)(), long fail_from, bool onc
   run.signal = ending.signal;
   // A child that ended without its report ended inside the run.
   run.fault_reached = ending.report.empty() || ending.report[0] == 'R';
+  const std::size_t space = ending.report.find(' ');
   const std::size_t nul = ending.report.find('\0');
-  if (nul == std::string::npos) return run;
-  run.out = ending.report.substr(1, nul - 1);
+  if (space == std::string::npos || nul == std::string::npos) return run;
+  run.allocations = std::stol(ending.report.substr(1, space - 1));
+  run.out = ending.report.substr(space + 1, nul - space - 1);
   run.err = ending.report.substr(nul + 1);
   return run;
 }
@@ -166,36 +168,29 @@ bool NothingYet() { return true; }
 bool Initialised() { return InitCrypto().ok(); }
 bool Sha3Fetched() { return ComputeHexDigest(Algorithm::kSha3_256, "").ok(); }
 
-// libcrypto started and its default context made, as a first fetch needs.
-bool DefaultContextMade() { return Initialised() && OSSL_LIB_CTX_get0_global_default() != nullptr; }
-
-// How many allocations of libcrypto's `step` makes in a child of its own.
-long AllocationsOf(bool (*step)()) {
-  const ChildEnding ending = InChild([&](std::string* report) {
-    ArmFaults(0, false);
-    const bool done = step();
-    *report = std::to_string(g_allocations);
-    return done ? 0 : 1;
-  });
-  if (ending.exit_code != 0) throw std::runtime_error("a step failed with no fault");
-  return std::stol(ending.report);
-}
+// Where a sweep of faults ends: past the run's last allocation, or once
+// libcrypto has gone on past eight faults in a row as if nothing had failed
+// (as many allocations as the whole run, give or take a few).
+enum class SweepEnd { kLastAllocation, kPassedOver };
+constexpr int kPassedOverToEnd = 8;
 
 // Runs `command` with libcrypto's allocations failing, from each in turn on
-// or each alone (`once`), until past the run's last allocation or past the
-// `last`-th: every run whose fault was reached says "out of memory" and
-// fails, even where libcrypto passed over the fault and would have given the
-// right digest, since what it made while running out is not trusted.
+// or each alone (`once`), until `end`: every run whose fault was reached says
+// "out of memory" and fails, even where libcrypto passed over the fault and
+// would have given the right digest, since what it made while running out is
+// not trusted.
 void ExpectEachFaultIsOutOfMemory(const char* command, bool (*ready)(), bool once,
-                                  long last = LONG_MAX) {
+                                  SweepEnd end = SweepEnd::kLastAllocation) {
   const std::string digest = std::string(expected::For(command).abc) + "\n";
   const ChildRun whole = RunChild(command, ready, 0);
   ASSERT_EQ(whole.out, digest) << command;
   ASSERT_EQ(whole.exit_code, 0) << command;
   int out_of_memory = 0;
-  for (long k = 1; k <= last; ++k) {
+  for (long k = 1, passed_over = 0; passed_over < kPassedOverToEnd; ++k) {
     const ChildRun run = RunChild(command, ready, k, once);
     if (!run.fault_reached) break;  // past the run's last allocation
+    const bool went_on = std::labs(run.allocations - whole.allocations) <= 8;
+    if (end == SweepEnd::kPassedOver) passed_over = went_on ? passed_over + 1 : 0;
     const std::string label = std::string(command) +
                               (once ? " failing allocation " : " failing from allocation ") +
                               std::to_string(k) + ", signal " + std::to_string(run.signal);
@@ -237,12 +232,13 @@ TEST(CryptoFailureTest, EachSingleAllocationFailingInStartUpAndFetchIsOutOfMemor
   ExpectEachFaultIsOutOfMemory("sha3sum256", NothingYet, /*once=*/true);
 }
 
-// The part of the above that a fetch cannot survive: a default context whose
-// making ran out of memory crashes the fetch that goes on with it.
-TEST(CryptoFailureTest, EachSingleAllocationFailingInStartUpOrTheDefaultContextIsOutOfMemory) {
-  const long start_up = AllocationsOf(DefaultContextMade);
-  ASSERT_GT(start_up, 2);
-  ExpectEachFaultIsOutOfMemory("sha3sum256", NothingYet, /*once=*/true, start_up);
+// The part of the above before libcrypto first passes over a fault: its
+// start-up, the making of its default context (a fetch that went on with a
+// context whose making ran out of memory would crash) and the start of the
+// fetch, where it gives up for what looks like another reason, a method it
+// cannot fetch.
+TEST(CryptoFailureTest, EachSingleAllocationFailingBeforeLibcryptoPassesOverOneIsOutOfMemory) {
+  ExpectEachFaultIsOutOfMemory("sha3sum256", NothingYet, /*once=*/true, SweepEnd::kPassedOver);
 }
 
 // With SHA3-256 fetched, the provider's methods are built and a fetch of
