@@ -24,8 +24,12 @@ class BlockArray {
 
   BlockArray() = default;
   BlockArray(BlockArray&& other) noexcept { Swap(other); }
+  // What `other` held becomes this one's, and what this one held goes with
+  // `taken` when it ends.
   BlockArray& operator=(BlockArray&& other) noexcept {
-    BlockArray(std::move(other)).Swap(*this);
+    BlockArray taken;
+    taken.Swap(other);
+    taken.Swap(*this);
     return *this;
   }
   ~BlockArray() = default;
