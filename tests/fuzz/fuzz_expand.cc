@@ -180,12 +180,10 @@ bool Exists(std::string_view path) { return fuzz::Exists(*tree, path); }
 // operands' ".." components follow links.
 void CheckPath(std::string_view path, const std::vector<std::string>& operands,
                const std::vector<NamePattern>& patterns, bool physical) {
-  if (std::any_of(operands.begin(), operands.end(), [&](const std::string& operand) {
-        return operand == path && !HasWildcard(operand);
-      })) {
-    FUZZ_CHECK(Exists(path));
-    return;
-  }
+  const bool literal = std::any_of(
+      operands.begin(), operands.end(),
+      [&](const std::string& operand) { return operand == path && !HasWildcard(operand); });
+  if (literal && Exists(path)) return;
   FUZZ_CHECK(CleanPath(path) == path);
   if (physical) FUZZ_CHECK(Exists(path));
   const std::size_t cut = path.rfind('/');
@@ -219,15 +217,21 @@ void Check(const std::vector<std::string>& operands) {
   std::vector<NamePattern> patterns;
   bool physical = true;
   for (const std::string& operand : operands) {
-    if (!HasWildcard(operand)) {
-      // Taken as it is when there is such an entry, else left out.
-      FUZZ_CHECK(std::binary_search(all.begin(), all.end(), operand, ByteLess) == Exists(operand));
-      continue;
+    if (HasWildcard(operand)) {
+      const std::size_t slash = operand.rfind('/');
+      patterns.emplace_back(slash == std::string::npos
+                                ? std::string_view(operand)
+                                : std::string_view(operand).substr(slash + 1));
+      physical = physical && LexicalIsPhysical(*tree, operand);
     }
-    const std::size_t slash = operand.rfind('/');
-    patterns.emplace_back(slash == std::string::npos ? std::string_view(operand)
-                                                     : std::string_view(operand).substr(slash + 1));
-    physical = physical && LexicalIsPhysical(*tree, operand);
+  }
+  for (const std::string& operand : operands) {
+    if (HasWildcard(operand)) continue;
+    // Taken as it is when there is such an entry, else left out, unless a
+    // pattern's ".." after a link gave the same text for an entry elsewhere.
+    const bool listed = std::binary_search(all.begin(), all.end(), operand, ByteLess);
+    if (Exists(operand)) FUZZ_CHECK(listed);
+    if (physical && !Exists(operand)) FUZZ_CHECK(!listed);
   }
   for (std::size_t i = 0; i < paths.size(); ++i) CheckPath(paths[i], operands, patterns, physical);
 }
