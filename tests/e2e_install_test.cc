@@ -239,6 +239,11 @@ TEST_F(InstallTest, AnotherFileSystemGetsFailureMessages) {
 TEST_F(InstallTest, WithoutTheRunningProgramInProcNoLinkIsMade) {
   if (kAddressSanitizer) GTEST_SKIP() << "the sanitizer runtime cannot work without /proc";
   if (!fs::exists(kUnshare)) SUMBOX_SKIP_FOR_MISSING_TOOL("no unshare");
+  // An emulator answers the program's opens of /proc/self/exe itself, with
+  // the program it runs, so no /proc of the test's can stand in there.
+  if (const std::string why = WhyNotNative(); why.starts_with("an emulator")) {
+    GTEST_SKIP() << "the emulator gives /proc/self/exe itself: " << why;
+  }
   dir_.WriteFile("other", "not the program");
   dir_.MakeDir("bin");
   const std::string bin = dir_.Path("bin");

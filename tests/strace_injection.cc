@@ -15,11 +15,7 @@
 #include <utility>
 
 namespace sumbox::test {
-namespace {
 
-// Why the binary does not run as itself here, or "": stopped at its first
-// instruction, the process's executable is the binary itself, not an
-// emulator that the system starts for it (binfmt_misc).
 std::string WhyNotNative() {
   Invocation probe;
   probe.program = BinaryPath();
@@ -51,8 +47,6 @@ std::string WhyNotNative() {
     return std::string("the binary cannot be traced here: ") + error.what();
   }
 }
-
-}  // namespace
 
 std::string FindStrace() {
   const char* path = std::getenv("PATH");

@@ -58,6 +58,12 @@ pid_t TracedProgram(const Process& strace);
 bool WhileStopped(const Process& strace, const std::string& trace,
                   const std::function<void()>& stopped);
 
+// Why the binary does not run as itself here, or "": stopped at its first
+// instruction, the process's executable is the binary itself, not an
+// emulator that the system starts for it (binfmt_misc).  A reason that begins
+// "an emulator" means one runs it.
+std::string WhyNotNative();
+
 // Why strace cannot show the binary's own system calls here, strace being
 // installed, or "": the binary must run as itself, not under an emulator,
 // whose calls strace would see instead of the program's, and a run of it
