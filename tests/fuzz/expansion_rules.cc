@@ -14,9 +14,10 @@ using Listing = MemoryTree::Listing;
 // Components after the first wildcard component, each one level deeper.
 constexpr int kNestingLimit = 10000;
 
-// Appends what `text`, which holds a wildcard character, names; false when a
-// malformed pattern or the nesting limit leaves the whole operand nothing.
-bool Expand(const MemoryTree& tree, std::string_view text, int depth,
+// Appends what `text`, which holds a wildcard character first at
+// `wildcard`, names; false when a malformed pattern or the nesting limit
+// leaves the whole operand nothing.
+bool Expand(const MemoryTree& tree, std::string_view text, std::size_t wildcard, int depth,
             std::vector<std::string>* out) {
   if (depth >= kNestingLimit) return false;
   const std::size_t slash = text.rfind('/');
@@ -26,8 +27,8 @@ bool Expand(const MemoryTree& tree, std::string_view text, int depth,
     directories.emplace_back(".");
   } else if (slash == 0) {
     directories.emplace_back("/");
-  } else if (HasWildcard(text.substr(0, slash))) {
-    if (!Expand(tree, text.substr(0, slash), depth + 1, &directories)) return false;
+  } else if (wildcard < slash) {
+    if (!Expand(tree, text.substr(0, slash), wildcard, depth + 1, &directories)) return false;
   } else {
     directories.emplace_back(text.substr(0, slash));
   }
@@ -62,13 +63,14 @@ bool Expand(const MemoryTree& tree, std::string_view text, int depth,
 
 void ExpandByTheRules(const MemoryTree& tree, const std::string& operand,
                       std::vector<std::string>* out) {
-  if (!HasWildcard(operand)) {
+  const std::size_t wildcard = FindWildcard(operand);
+  if (wildcard == std::string::npos) {
     // Taken as it is when there is such an entry.
     if (Exists(tree, operand)) out->push_back(operand);
     return;
   }
   const std::size_t before = out->size();
-  if (!Expand(tree, operand, 0, out)) out->resize(before);
+  if (!Expand(tree, operand, wildcard, 0, out)) out->resize(before);
 }
 
 bool LexicalIsPhysical(const MemoryTree& tree, std::string_view operand) {
