@@ -111,6 +111,54 @@ TEST_F(InstallTest, LinksEveryNameOnceAndNeverReplaces) {
   }
 }
 
+// Neither the directory nor the program needs to be readable: a directory
+// its user may write to but not list takes the links, to a program that
+// user may run but not read.  Root reads and lists whatever the modes say,
+// so as root the run is made as another user (nobody), who owns both.
+TEST_F(InstallTest, ADirectoryThatCannotBeListedTakesLinksToAProgramThatCannotBeRead) {
+  // An emulator must read the program it runs.
+  if (const std::string why = WhyNotNative(); why.starts_with("an emulator")) {
+    GTEST_SKIP() << "the emulator reads the program to run it: " << why;
+  }
+  constexpr char kSetpriv[] = "/usr/bin/setpriv";
+  const bool as_root = ::geteuid() == 0;
+  if (as_root && !fs::exists(kSetpriv)) SUMBOX_SKIP_FOR_MISSING_TOOL("no setpriv");
+  constexpr uid_t kNobody = 65534;
+  for (std::string up = root_; up != "/"; up = fs::path(up).parent_path()) {
+    if (as_root && up != root_ && (StatOf(up).st_mode & S_IXOTH) == 0) {
+      GTEST_SKIP() << up << " is closed to other users";
+    }
+  }
+  dir_.MakeDir("own/bin");
+  const std::string own = dir_.Path("own"), bin = dir_.Path("own/bin");
+  program_ = dir_.Path("own/sumbox");
+  fs::copy_file(BinaryPath(), program_);
+  ::chmod(program_.c_str(), S_IXUSR);
+  ::chmod(bin.c_str(), S_IWUSR | S_IXUSR);
+  ::chmod(root_.c_str(), S_IRWXU | S_IXGRP | S_IXOTH);
+  Invocation command;
+  command.program = program_;
+  command.argv = {program_, "-install", bin};
+  command.cwd = own;
+  if (as_root) {
+    for (const std::string& path : {own, bin, program_}) {
+      ASSERT_EQ(::chown(path.c_str(), kNobody, kNobody), 0) << path << ": " << std::strerror(errno);
+    }
+    const std::string id = std::to_string(kNobody);
+    command.argv.insert(command.argv.begin(),
+                        {kSetpriv, "--reuid=" + id, "--regid=" + id, "--clear-groups"});
+    command.program = kSetpriv;
+  }
+  const Result r = Execute(command);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, AllCreated(bin));
+  EXPECT_EQ(r.exit_code, 0);
+  ::chmod(bin.c_str(), S_IRWXU);
+  for (const expected::CommandDigests& algorithm : expected::kCommandDigests) {
+    EXPECT_TRUE(IsLinkToProgram(bin + "/" + std::string(algorithm.command))) << algorithm.command;
+  }
+}
+
 TEST_F(InstallTest, AnInstalledNameRunsItsAlgorithm) {
   ASSERT_EQ(Install({"-install", root_}).exit_code, 0);
   Invocation command;
