@@ -32,10 +32,10 @@ struct Case {
   const char* cwd = "";  // below the fixture's root
   Names operands;        // "{root}" stands for the fixture's root directory
   Call call;
-  // The path the fault is aimed at, below the root; "" is the root.  A call
-  // that names its path (an open, an operand's status) is aimed at only
-  // where the run names the target in full: strace's -P leaves a relative
-  // path as it is, so it would match no call.
+  // The path the fault is aimed at, below the root; "" is the root.  A fault
+  // on a call that names its path (an open, an operand's status) reaches it
+  // only where the run names the target in full: strace's -P compares a
+  // relative path as written, so it would match no call.
   std::string target{};
   // The attempt on the target that fails, from 1, as the system counts it.
   // A directory's entries come many to one getdents64 call, but one to an
