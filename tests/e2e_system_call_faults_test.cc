@@ -1,10 +1,10 @@
 // Through the built binary under strace's fault injection: one system call
-// of the run fails.  A listing that fails part-way gives no paths, running
-// out ends the run with one line, an interrupted call changes nothing, a
-// failed write ends the run.  Each fault is aimed with strace's -P at the
-// calls on one path, so the C library's start-up and a dynamic loader's own
-// calls do not shift the count; the calls go by the names of the binary's
-// machine.
+// of the run fails.  A listing that fails part-way gives no paths, a file
+// or directory that cannot be opened is passed over, running out ends the
+// run with one line, an interrupted call changes nothing, a failed write
+// ends the run.  Each fault is aimed with strace's -P at the calls on one
+// path, so the C library's start-up and a dynamic loader's own calls do not
+// shift the count; the calls go by the names of the binary's machine.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
@@ -35,6 +35,8 @@ std::string ErrorName(int error) {
 std::string CallName(faults::Call call) {
   const SystemCallNames& names = BinaryCallNames();
   switch (call) {
+    case faults::Call::kOpen:
+      return names.open;
     case faults::Call::kReadDirectory:
       return names.read_directory;
     case faults::Call::kOpenDirectory:  // fdopendir's status query
@@ -122,22 +124,6 @@ class SystemCallFaultsTest : public BinaryTest {
 TEST_F(SystemCallFaultsTest, EachCaseOfTheSharedTable) {
   const faults::Fixture fixture;
   for (const faults::Case& c : faults::Cases(fixture.dir().path())) Check(fixture, c);
-}
-
-// fdopendir asks for the status of the directory it is given; when memory
-// runs out there, the run ends before any file is digested.
-TEST_F(SystemCallFaultsTest, ADirectoryStreamThatRunsOutOfMemoryEndsTheRun) {
-  const faults::Fixture fixture;
-  Check(fixture, {"a directory stream runs out",
-                  "",
-                  {"big/*", "twenty/s01"},
-                  faults::Call::kOpenDirectory,
-                  "big",
-                  1,
-                  0,
-                  ENOMEM,
-                  {},
-                  std::string("cannot open big: ") + std::strerror(ENOMEM)});
 }
 
 // A listing that fails gives its descriptor back: under a limit of 20

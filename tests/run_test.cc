@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <new>
@@ -72,69 +71,22 @@ Fault StdoutFails(int error, int from) {
   return {.call = Call::kWrite, .error = error, .at = from, .times = kEvery, .fd = STDOUT_FILENO};
 }
 
+// A write that fails with EPIPE ends the run by SIGPIPE, at once.  Other
+// write errors, which end it with a line and status 1, are rows of the
+// shared table of system-call faults (system_call_faults.cc).
 TEST(RunTest, AFailedWriteStopsTheRunAndSaysHowItEnds) {
   TempDir dir;
   for (const char* name : {"a", "b", "c"}) dir.WriteFile(name, name);
   const std::string operand = dir.Path("*");
-  const struct {
-    int error;
-    RunEnding ending;
-    const char* err;
-  } cases[] = {
-      {EPIPE, RunEnding::Sigpipe(), ""},
-      {ENOSPC, RunEnding::Exit(1), "write error: No space left on device\n"},
-      {EIO, RunEnding::Exit(1), "write error: Input/output error\n"},
-  };
-  for (const auto& c : cases) {
-    FaultInjector system;
-    system.executable_path = "/x/sha256sum";
-    system.Inject(StdoutFails(c.error, 2));
-    EXPECT_EQ(RunWith(system, {"sha256sum", operand.c_str()}), c.ending) << c.error;
-    EXPECT_EQ(system.stderr_text, c.err);
-    // The directory listing, a and b: c is never opened once b's line failed.
-    EXPECT_EQ(system.Attempts(Call::kOpen), 3) << c.error;
-    EXPECT_EQ(system.stdout_text.substr(64), "  " + dir.Path("a") + "\n");
-    EXPECT_EQ(system.Unclosed(), "") << c.error;
-  }
-}
-
-TEST(RunTest, RunningOutOfDescriptorsOrMemoryEndsTheRun) {
-  TempDir dir;
-  for (const char* name : {"a", "b", "c"}) dir.WriteFile(name, name);
-  const std::string operand = dir.Path("*");
-  const std::string a = dir.Path("a"), b = dir.Path("b");
-  const struct {
-    int error;
-    std::string failing;  // the path whose open fails
-    bool fatal;
-    std::string out_paths;  // the lines printed, by path
-  } cases[] = {
-      {EMFILE, b, true, a},
-      {ENFILE, b, true, a},
-      {ENOMEM, b, true, a},
-      {EMFILE, dir.path(), true, ""},  // the directory to list
-      {EACCES, b, false, a + dir.Path("c")},
-      {EACCES, dir.path(), false, ""},
-  };
-  for (const auto& c : cases) {
-    FaultInjector system;
-    system.executable_path = "/x/sha256sum";
-    system.Inject({.call = Call::kOpen, .error = c.error, .times = kEvery, .path = c.failing});
-    const std::string label = c.failing + " " + std::strerror(c.error);
-    EXPECT_EQ(RunWith(system, {"sha256sum", operand.c_str()}), RunEnding::Exit(c.fatal ? 1 : 0))
-        << label;
-    EXPECT_EQ(system.stderr_text,
-              c.fatal ? "cannot open " + c.failing + ": " + std::strerror(c.error) + "\n" : "")
-        << label;
-    std::string printed;
-    for (std::size_t at = 0; at < system.stdout_text.size();) {
-      const std::size_t end = system.stdout_text.find('\n', at);
-      printed += system.stdout_text.substr(at + 66, end - at - 66);
-      at = end + 1;
-    }
-    EXPECT_EQ(printed, c.out_paths) << label;
-    EXPECT_EQ(system.Unclosed(), "") << label;
-  }
+  FaultInjector system;
+  system.executable_path = "/x/sha256sum";
+  system.Inject(StdoutFails(EPIPE, 2));
+  EXPECT_EQ(RunWith(system, {"sha256sum", operand.c_str()}), RunEnding::Sigpipe());
+  EXPECT_EQ(system.stderr_text, "");
+  // The directory listing, a and b: c is never opened once b's line failed.
+  EXPECT_EQ(system.Attempts(Call::kOpen), 3);
+  EXPECT_EQ(system.stdout_text.substr(64), "  " + dir.Path("a") + "\n");
+  EXPECT_EQ(system.Unclosed(), "");
 }
 
 TEST(RunTest, InstallerStopsLinkingWhenAReportCannotBeWritten) {

@@ -70,14 +70,16 @@ int ElfMachine(const std::string& path) {
 }
 
 const SystemCallNames& BinaryCallNames() {
-  // read, write and getdents64 are the same everywhere; poll and readlink
-  // are missing from the machines of the generic system-call table, such
-  // as arm64 and riscv64, whose C library makes ppoll and readlinkat.
-  static const SystemCallNames kX8664 = {"newfstatat", "getdents64", "read",
-                                         "write",      "poll",       "readlink"};
-  static const SystemCallNames kI386 = {"statx", "getdents64", "read", "write", "poll", "readlink"};
-  static const SystemCallNames kGeneric = {"newfstatat", "getdents64", "read",
-                                           "write",      "ppoll",      "readlinkat"};
+  // openat (the C library's open makes it on every machine), read, write
+  // and getdents64 are the same everywhere; poll and readlink are missing
+  // from the machines of the generic system-call table, such as arm64 and
+  // riscv64, whose C library makes ppoll and readlinkat.
+  static const SystemCallNames kX8664 = {"openat", "newfstatat", "getdents64", "read",
+                                         "write",  "poll",       "readlink"};
+  static const SystemCallNames kI386 = {"openat", "statx", "getdents64", "read",
+                                        "write",  "poll",  "readlink"};
+  static const SystemCallNames kGeneric = {"openat", "newfstatat", "getdents64", "read",
+                                           "write",  "ppoll",      "readlinkat"};
   switch (ElfMachine(BinaryPath())) {
     case EM_X86_64:
       return kX8664;

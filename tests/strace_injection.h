@@ -22,6 +22,7 @@ int ElfMachine(const std::string& path);
 // The names strace knows the binary's system calls by, which differ between
 // machines and with the C library's choice of call.
 struct SystemCallNames {
+  const char* open;    // of a file, and of a directory to list
   const char* status;  // of an open file, of a path, and fdopendir's own
   const char* read_directory;
   const char* read;

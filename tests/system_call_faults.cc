@@ -78,6 +78,11 @@ std::vector<Case> Cases(const std::string& root) {
   const Names first_four(twenty.begin(), twenty.begin() + 4);
   const Names first_two(twenty.begin(), twenty.begin() + 2);
   const std::string literal = "{root}/twenty/s01";
+  // twenty's files named in full, as an open's target must be (Case::target).
+  const Names full_pattern = {"{root}/twenty/*"};
+  const Names in_full = TwentyNames("{root}/twenty/");
+  const Names in_full_first_four(in_full.begin(), in_full.begin() + 4);
+  const std::string s05 = root + "/twenty/s05";
   using enum Call;
   return {
       // A listing that fails contributes no paths, whichever read fails.
@@ -145,6 +150,46 @@ std::vector<Case> Cases(const std::string& root) {
        .target = "big",
        .error = ENOMEM,
        .message = Cannot("open", "big", ENOMEM)},
+      // A file or a directory that cannot be opened is passed over, unless
+      // descriptors or memory ran out.
+      {.label = "a file's open runs out of descriptors",
+       .operands = full_pattern,
+       .call = kOpen,
+       .target = "twenty/s05",
+       .error = EMFILE,
+       .printed = in_full_first_four,
+       .message = Cannot("open", s05, EMFILE)},
+      {.label = "a file's open runs out of the system's open files",
+       .operands = full_pattern,
+       .call = kOpen,
+       .target = "twenty/s05",
+       .error = ENFILE,
+       .printed = in_full_first_four,
+       .message = Cannot("open", s05, ENFILE)},
+      {.label = "a file's open runs out of memory",
+       .operands = full_pattern,
+       .call = kOpen,
+       .target = "twenty/s05",
+       .error = ENOMEM,
+       .printed = in_full_first_four,
+       .message = Cannot("open", s05, ENOMEM)},
+      {.label = "a file's open is refused",
+       .operands = full_pattern,
+       .call = kOpen,
+       .target = "twenty/s05",
+       .error = EACCES,
+       .printed = Without(in_full, "{root}/twenty/s05")},
+      {.label = "a listing's open runs out of descriptors",
+       .operands = full_pattern,
+       .call = kOpen,
+       .target = "twenty",
+       .error = EMFILE,
+       .message = Cannot("open", root + "/twenty", EMFILE)},
+      {.label = "a listing's open is refused",
+       .operands = full_pattern,
+       .call = kOpen,
+       .target = "twenty",
+       .error = EACCES},
       // A file whose status cannot be had is passed over, unless memory ran out.
       {.label = "a file's status runs out",
        .cwd = "twenty",

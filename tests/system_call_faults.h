@@ -18,6 +18,7 @@ using Names = std::vector<std::string>;
 
 // The calls a case fails, by what the run asks of the system.
 enum class Call {
+  kOpen,           // opening a file, or a directory to list
   kReadDirectory,  // reading a directory's entries: getdents64
   kOpenDirectory,  // the status query inside making a directory stream
   kFstat,          // the status query of an opened file
@@ -31,7 +32,11 @@ struct Case {
   const char* cwd = "";  // below the fixture's root
   Names operands;        // "{root}" stands for the fixture's root directory
   Call call;
-  std::string target{};  // the path the fault is aimed at, below the root; "" is the root
+  // The path the fault is aimed at, below the root; "" is the root.  A fault
+  // on a call that names its path (an open, an operand's status) reaches it
+  // only where the run names the target in full: strace's -P compares a
+  // relative path as written, so it would match no call.
+  std::string target{};
   // The attempt on the target that fails, from 1, as the system counts it.
   // A directory's entries come many to one getdents64 call, but one to an
   // attempt of the in-process runner, which takes `in_process_at` instead

@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fault_injector.h"
 #include "run/run.h"
@@ -20,6 +22,8 @@ namespace {
 Fault FaultOf(const faults::Case& c, const std::string& target) {
   const auto call = [&] {
     switch (c.call) {
+      case faults::Call::kOpen:
+        return Call::kOpen;
       case faults::Call::kReadDirectory:
         return Call::kReadDirectory;
       case faults::Call::kOpenDirectory:
@@ -38,6 +42,19 @@ Fault FaultOf(const faults::Case& c, const std::string& target) {
   const int at = c.in_process_at != 0 ? c.in_process_at : c.at;
   if (call == Call::kWrite) return {.call = call, .error = c.error, .at = at, .fd = STDOUT_FILENO};
   return {.call = call, .error = c.error, .at = at, .path = target};
+}
+
+// What the run asked of the system after the attempt that a fault failed,
+// closes aside, as "call on path; ": "" when it only closed what it had open.
+std::string AskedAfterTheFault(const FaultRecord& system) {
+  const std::vector<Attempt>& log = system.log();
+  auto at = std::find_if(log.begin(), log.end(), [](const Attempt& a) { return a.injected; });
+  std::string asked;
+  for (at = at == log.end() ? at : at + 1; at != log.end(); ++at) {
+    if (at->call == Call::kClose || at->call == Call::kCloseDirectory) continue;
+    asked += std::string(CallName(at->call)) + " on '" + at->path + "'; ";
+  }
+  return asked;
 }
 
 // Each case of the table shared with the runs under strace
@@ -62,6 +79,11 @@ TEST(SystemCallFaultsTest, EachCaseOfTheSharedTableInProcess) {
     EXPECT_TRUE(system.stdout_text == fixture.Lines(c.printed)) << c.label;
     EXPECT_EQ(status.message(), c.message) << c.label;
     EXPECT_EQ(status.ending(), RunEnding::Exit(c.message.empty() ? 0 : 1)) << c.label;
+    // A run that the fault ends stops there: no file after it is opened,
+    // no line after it written.
+    if (!c.message.empty()) {
+      EXPECT_EQ(AskedAfterTheFault(system), "") << c.label;
+    }
     // Whatever the fault, nothing is left open.
     EXPECT_EQ(system.Unclosed(), "") << c.label;
   }
