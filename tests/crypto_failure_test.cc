@@ -181,7 +181,7 @@ constexpr int kPassedOverToEnd = 8;
 // not trusted.
 void ExpectEachFaultIsOutOfMemory(const char* command, bool (*ready)(), bool once,
                                   SweepEnd end = SweepEnd::kLastAllocation) {
-  const std::string digest = std::string(expected::For(command).abc) + "\n";
+  const std::string digest = expected::InputLine(expected::For(command).abc);
   const ChildRun whole = RunChild(command, ready, 0);
   ASSERT_EQ(whole.out, digest) << command;
   ASSERT_EQ(whole.exit_code, 0) << command;
