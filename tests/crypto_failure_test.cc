@@ -123,7 +123,7 @@ struct ChildRun {
 class AbcOnStandardInput : public FakeSystem {
  protected:
   CallResult<std::size_t> RawRead(int fd, void* buf, std::size_t count) override {
-    if (fd != STDIN_FILENO) return RealSystem::RawRead(fd, buf, count);
+    if (fd != STDIN_FILENO) return FakeSystem::RawRead(fd, buf, count);
     if (read_once_) return std::size_t{0};
     read_once_ = true;
     std::memcpy(buf, "abc\n", 4);
