@@ -121,6 +121,12 @@ TEST_F(ExitStatusTest, ClosedPipeOnStandardOutputEndsEveryModeBySigpipe) {
 // ended by a signal it raises with the default action: the closed pipe is
 // then a write error like any other.
 TEST_F(ExitStatusTest, ClosedPipeWhereSigpipeCannotEndTheRunIsAWriteError) {
+  if (::access(kUnshare, X_OK) != 0) SUMBOX_SKIP_FOR_MISSING_TOOL("no unshare");
+  // An emulator carries out the signal's default action for the program
+  // itself, so what a first process does then is the emulator's, not the run's.
+  if (const std::string why = WhyNotNative(); why.starts_with("an emulator")) {
+    GTEST_SKIP() << "the emulator carries out the signal itself: " << why;
+  }
   Invocation command = As("md5sum");
   command.argv.insert(command.argv.begin(), {kUnshare, "--pid", "--fork", "--kill-child"});
   command.program = kUnshare;
