@@ -123,7 +123,7 @@ struct ChildRun {
 class AbcOnStandardInput : public FakeSystem {
  protected:
   CallResult<std::size_t> RawRead(int fd, void* buf, std::size_t count) override {
-    if (fd != STDIN_FILENO) return RealSystem::RawRead(fd, buf, count);
+    if (fd != STDIN_FILENO) return FakeSystem::RawRead(fd, buf, count);
     if (read_once_) return std::size_t{0};
     read_once_ = true;
     std::memcpy(buf, "abc\n", 4);
@@ -181,7 +181,7 @@ constexpr int kPassedOverToEnd = 8;
 // not trusted.
 void ExpectEachFaultIsOutOfMemory(const char* command, bool (*ready)(), bool once,
                                   SweepEnd end = SweepEnd::kLastAllocation) {
-  const std::string digest = std::string(expected::For(command).abc) + "\n";
+  const std::string digest = expected::InputLine(expected::For(command).abc);
   const ChildRun whole = RunChild(command, ready, 0);
   ASSERT_EQ(whole.out, digest) << command;
   ASSERT_EQ(whole.exit_code, 0) << command;

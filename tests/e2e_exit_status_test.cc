@@ -1,7 +1,8 @@
 // Through the built binary: how a run ends when its output fails.  A write
 // error on standard output ends it with status 1 and one line; a standard
 // output whose reader has gone ends it by SIGPIPE in every mode, whatever
-// SIGPIPE's state at the start; a non-blocking one is waited for, not polled
+// SIGPIPE's state at the start, unless the signal cannot end it, which makes
+// it a write error; a non-blocking one is waited for, not polled
 // by writing; standard error that cannot be written never changes the
 // status.  (The file-size limit's write error is with the other limits.)
 #include <fcntl.h>
@@ -114,6 +115,28 @@ TEST_F(ExitStatusTest, ClosedPipeOnStandardOutputEndsEveryModeBySigpipe) {
       EXPECT_EQ(r.err, "") << label;
     }
   }
+}
+
+// As the first process of a PID namespace of its own, the run cannot be
+// ended by a signal it raises with the default action: the closed pipe is
+// then a write error like any other.
+TEST_F(ExitStatusTest, ClosedPipeWhereSigpipeCannotEndTheRunIsAWriteError) {
+  if (::access(kUnshare, X_OK) != 0) SUMBOX_SKIP_FOR_MISSING_TOOL("no unshare");
+  // An emulator carries out the signal's default action for the program
+  // itself, so what a first process does then is the emulator's, not the run's.
+  if (const std::string why = WhyNotNative(); why.starts_with("an emulator")) {
+    GTEST_SKIP() << "the emulator carries out the signal itself: " << why;
+  }
+  Invocation command = As("md5sum");
+  command.argv.insert(command.argv.begin(), {kUnshare, "--pid", "--fork", "--kill-child"});
+  command.program = kUnshare;
+  command.stdin_data = "abc";
+  command.out_to = Sink::UnreadPipe();
+  const Result r = Execute(command);
+  if (r.err.starts_with("unshare: ")) GTEST_SKIP() << "no PID namespace of its own here: " << r.err;
+  EXPECT_EQ(r.term_signal, 0);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "write error: Broken pipe\n");
 }
 
 // The pipe is full, so the run waits for room; its reader then leaves, which

@@ -79,6 +79,34 @@ TEST_F(FileDigestTest, EachReadOfAFileAsksForOnePiece) {
   EXPECT_EQ(reads, want) << ReadFile(trace);
 }
 
+// The advice to read in sequence reaches the kernel, for a file past the
+// default read-ahead window of 128 KiB only, seen by strace.  Its call is
+// fadvise64 on most machines, fadvise64_64 on i386.
+TEST_F(FileDigestTest, AFilePastTheReadAheadWindowIsAdvisedToBeReadInSequence) {
+  const std::string strace = FindStrace();
+  SUMBOX_SKIP_UNLESS_TRACEABLE(strace);
+  constexpr std::size_t kWindow = 131072;  // 128 KiB
+  const struct {
+    std::size_t size;
+    std::vector<std::string> advice;  // the arguments of each call
+  } cases[] = {
+      {kWindow, {}},
+      {kWindow + 1, {"3, 0, 0, POSIX_FADV_SEQUENTIAL"}},
+  };
+  for (const auto& c : cases) {
+    const std::string content = PatternedBytes(c.size);
+    dir_.WriteFile("file", content);
+    const std::string trace = dir_.Path("trace");
+    const Result r = Execute(
+        UnderStrace(strace, As("sha256sum", {"file"}), {"-e", "trace=/^fadvise64(_64)?$"}, trace));
+    EXPECT_EQ(r.out, expected::LineOf("sha256sum", content, "file")) << c.size;
+    EXPECT_EQ(r.exit_code, 0) << c.size;
+    std::vector<std::string> advice;
+    for (const TracedCall& call : TracedCalls(trace)) advice.push_back(call.arguments);
+    EXPECT_EQ(advice, c.advice) << c.size << " bytes\n" << ReadFile(trace);
+  }
+}
+
 TEST_F(FileDigestTest, LinksAreFollowedAndDevicesRead) {
   struct stat null {};
   if (::stat("/dev/null", &null) != 0 || !S_ISCHR(null.st_mode))

@@ -1,17 +1,19 @@
 // Through the built binary: the digest of standard input, trimmed of white
 // space, read to its end however it arrives (a byte at a time, through a
 // descriptor the caller left non-blocking), and no line for one that cannot
-// be read.
+// be read; each read asks for 128 KiB.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "binary_runner.h"
 #include "expected_output.h"
+#include "strace_injection.h"
 
 namespace sumbox::test {
 namespace {
@@ -119,6 +121,37 @@ TEST_F(StandardInputTest, NonBlockingStandardInputIsWaitedFor) {
   const Result r = FedInPieces(As("md5sum"), {"  ab", "c\n"}, true);
   EXPECT_EQ(r.out, InputLine(expected::For("md5sum").abc));
   EXPECT_EQ(r.exit_code, 0);
+}
+
+// What the run asks of each read of standard input, seen by strace: 128 KiB
+// each time, to the end and the read that finds it.
+TEST_F(StandardInputTest, EachReadOfStandardInputAsksFor128KiB) {
+  const std::string strace = FindStrace();
+  SUMBOX_SKIP_UNLESS_TRACEABLE(strace);
+  constexpr std::size_t kReadSize = 131072;  // 128 KiB
+  constexpr std::size_t kLast = 5000;        // the last read's, short of a whole one
+
+  const std::string input(2 * kReadSize + kLast, 'x');
+  dir_.WriteFile("input", input);
+  const std::string trace = dir_.Path("trace");
+  const std::string read = BinaryCallNames().read;
+  Invocation command = As("sha256sum");
+  command.stdin_path = dir_.Path("input");
+  const Result r = Execute(
+      UnderStrace(strace, command, {"-e", "trace=" + read, "-e", "signal=none", "-s", "0"}, trace));
+  EXPECT_EQ(r.out, InputLine(expected::HexDigest("sha256sum", input)));
+  EXPECT_EQ(r.exit_code, 0);
+
+  // "read(0, ""..., 131072) = 131072": the size asked for, then the size read.
+  std::vector<std::pair<std::size_t, std::size_t>> reads;
+  for (const TracedCall& call : TracedCalls(trace)) {
+    if (call.name != read || !call.arguments.starts_with("0, ")) continue;
+    reads.emplace_back(std::stoul(call.arguments.substr(call.arguments.rfind(", ") + 2)),
+                       std::stoul(call.result));
+  }
+  const std::vector<std::pair<std::size_t, std::size_t>> want = {
+      {kReadSize, kReadSize}, {kReadSize, kReadSize}, {kReadSize, kLast}, {kReadSize, 0}};
+  EXPECT_EQ(reads, want) << ReadFile(trace);
 }
 
 TEST_F(StandardInputTest, UnreadableStandardInputPrintsNothing) {

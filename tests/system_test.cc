@@ -41,6 +41,20 @@ TEST(SystemTest, EveryInterruptedCallIsMadeAgainAndGivesWhatItWouldHave) {
   dir.WriteFile("f", "abc");
   dir.MakeDir("d");
   const std::string f = dir.Path("f"), d = dir.Path("d");
+  // Opens a directory stream on d through `s`, gives it to `use` and closes
+  // it: the error of the opening that failed, else what `use` returns.
+  const auto with_stream = [&](System& s, const std::function<int(DIR*)>& use) {
+    const CallResult<int> fd = s.Open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (!fd.ok()) return fd.error();
+    const CallResult<DIR*> stream = s.OpenDirectory(fd.value());
+    if (!stream.ok()) {
+      s.Close(fd.value());
+      return stream.error();
+    }
+    const int error = use(stream.value());
+    s.CloseDirectory(stream.value());
+    return error;
+  };
   // Each makes its call and returns its error (0 for a success).
   using Make = std::function<int(System&)>;
   const struct {
@@ -100,35 +114,18 @@ TEST(SystemTest, EveryInterruptedCallIsMadeAgainAndGivesWhatItWouldHave) {
          const Descriptor in = OpenForReading(f);
          return s.Fadvise(in.get(), 0, 0, POSIX_FADV_SEQUENTIAL).error();
        }},
-      {Call::kOpenDirectory,
-       [&](System& s) {
-         const CallResult<int> fd = s.Open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-         if (!fd.ok()) return fd.error();
-         const CallResult<DIR*> stream = s.OpenDirectory(fd.value());
-         if (!stream.ok()) {
-           s.Close(fd.value());
-           return stream.error();
-         }
-         s.CloseDirectory(stream.value());
-         return 0;
-       }},
+      {Call::kOpenDirectory, [&](System& s) { return with_stream(s, [](DIR*) { return 0; }); }},
       {Call::kReadDirectory,
        [&](System& s) {
-         const CallResult<int> fd = s.Open(d.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-         if (!fd.ok()) return fd.error();
-         const CallResult<DIR*> stream = s.OpenDirectory(fd.value());
-         if (!stream.ok()) {
-           s.Close(fd.value());
-           return stream.error();
-         }
-         int entries = 0;
-         for (;;) {
-           const CallResult<const dirent*> entry = s.ReadDirectory(stream.value());
-           if (!entry.ok() || entry.value() == nullptr) break;
-           ++entries;
-         }
-         s.CloseDirectory(stream.value());
-         return entries == 2 ? 0 : EIO;  // "." and ".."
+         return with_stream(s, [&](DIR* stream) {
+           int entries = 0;
+           for (;;) {
+             const CallResult<const dirent*> entry = s.ReadDirectory(stream);
+             if (!entry.ok() || entry.value() == nullptr) break;
+             ++entries;
+           }
+           return entries == 2 ? 0 : EIO;  // "." and ".."
+         });
        }},
   };
   for (const auto& c : cases) {

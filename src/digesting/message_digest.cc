@@ -127,8 +127,9 @@ Expected<Method> LoadMethod(Algorithm algorithm) {
   }
   // From libcrypto's default provider, where every algorithm is.  Its
   // default context is made first, and checked: a fetch goes on with a
-  // context whose making ran out of memory, and crashes.
-  if (OSSL_LIB_CTX_get0_global_default() == nullptr || g_allocation_failed) {
+  // context whose making ran out of memory, and crashes.  Any allocation of
+  // its making that fails leaves no context.
+  if (OSSL_LIB_CTX_get0_global_default() == nullptr) {
     return CryptoFailure();
   }
   Method fetched(EVP_MD_fetch(nullptr, CommandFor(algorithm).libcrypto_name, nullptr),
