@@ -123,12 +123,14 @@ TEST_F(InstallTest, ADirectoryThatCannotBeListedTakesLinksToAProgramThatCannotBe
   constexpr char kSetpriv[] = "/usr/bin/setpriv";
   const bool as_root = ::geteuid() == 0;
   if (as_root && !fs::exists(kSetpriv)) SUMBOX_SKIP_FOR_MISSING_TOOL("no setpriv");
-  constexpr uid_t kNobody = 65534;
-  for (std::string up = root_; up != "/"; up = fs::path(up).parent_path()) {
-    if (as_root && up != root_ && (StatOf(up).st_mode & S_IXOTH) == 0) {
-      GTEST_SKIP() << up << " is closed to other users";
+  // The other user must reach the test's directory, as the path names it.
+  for (fs::path up = fs::path(root_).parent_path(); as_root && up != up.root_path();
+       up = up.parent_path()) {
+    if ((StatOf(up).st_mode & S_IXOTH) == 0) {
+      GTEST_SKIP() << up << ", above the test's directory, is closed to other users";
     }
   }
+  constexpr uid_t kNobody = 65534;
   dir_.MakeDir("own/bin");
   const std::string own = dir_.Path("own"), bin = dir_.Path("own/bin");
   program_ = dir_.Path("own/sumbox");

@@ -59,6 +59,8 @@ def verdict(suites):
     the build tree, which goes with each fault.
     """
     scratch = tempfile.mkdtemp(prefix="mutate-tmp-", dir=os.path.abspath(BUILD))
+    # Searchable by others: a test runs the binary as another user there.
+    os.chmod(scratch, 0o711)
     try:
         return run_suites(suites, dict(os.environ, TMPDIR=scratch))
     finally:
