@@ -37,6 +37,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "expansion/name_pattern.h"
@@ -162,10 +163,22 @@ void AddEntry(std::string_view piece, std::vector<int>* directories) {
       added = t.AddLink(parent, name, LinkText(parent, static_cast<int>(target % t.size()), kind));
       break;
     default: {
-      const std::string nowhere[] = {"missing", std::string(name),
-                                     t.AbsolutePath(static_cast<int>(target % t.size())) + "/x",
-                                     "../../../../../../../../missing"};
-      added = t.AddLink(parent, name, nowhere[(kind >> 3) & 3]);
+      std::string nowhere;
+      switch ((kind >> 3) & 3) {
+        case 0:
+          nowhere = "missing";
+          break;
+        case 1:
+          nowhere = name;
+          break;
+        case 2:
+          nowhere = t.AbsolutePath(static_cast<int>(target % t.size())) + "/x";
+          break;
+        default:
+          nowhere = "../../../../../../../../missing";
+          break;
+      }
+      added = t.AddLink(parent, name, std::move(nowhere));
       break;
     }
   }
@@ -175,15 +188,15 @@ void AddEntry(std::string_view piece, std::vector<int>* directories) {
 bool Exists(std::string_view path) { return fuzz::Exists(*tree, path); }
 
 // What each path of the list holds, whichever operand gave it: a literal
-// operand that exists, or a clean path whose last component matches the
-// pattern of an operand with a wildcard character and exists, unless the
-// operands' ".." components follow links.
-void CheckPath(std::string_view path, const std::vector<std::string>& operands,
+// operand that exists (one of `existing_literals`), or a clean path whose last
+// component matches the pattern of an operand with a wildcard character and
+// exists, unless the operands' ".." components follow links.
+void CheckPath(std::string_view path, const std::vector<std::string_view>& existing_literals,
                const std::vector<NamePattern>& patterns, bool physical) {
-  const bool literal = std::any_of(
-      operands.begin(), operands.end(),
-      [&](const std::string& operand) { return operand == path && !HasWildcard(operand); });
-  if (literal && Exists(path)) return;
+  if (std::find(existing_literals.begin(), existing_literals.end(), path) !=
+      existing_literals.end()) {
+    return;
+  }
   FUZZ_CHECK(CleanPath(path) == path);
   if (physical) FUZZ_CHECK(Exists(path));
   const std::size_t cut = path.rfind('/');
@@ -215,6 +228,9 @@ void Check(const std::vector<std::string>& operands) {
   for (std::size_t i = 0; i < all.size(); ++i) FUZZ_CHECK(paths[i] == all[i]);
 
   std::vector<NamePattern> patterns;
+  patterns.reserve(operands.size());
+  std::vector<std::string_view> existing_literals;
+  existing_literals.reserve(operands.size());
   bool physical = true;
   for (const std::string& operand : operands) {
     if (HasWildcard(operand)) {
@@ -230,10 +246,14 @@ void Check(const std::vector<std::string>& operands) {
     // Taken as it is when there is such an entry, else left out, unless a
     // pattern's ".." after a link gave the same text for an entry elsewhere.
     const bool listed = std::binary_search(all.begin(), all.end(), operand, ByteLess);
-    if (Exists(operand)) FUZZ_CHECK(listed);
-    if (physical && !Exists(operand)) FUZZ_CHECK(!listed);
+    const bool exists = Exists(operand);
+    if (exists) FUZZ_CHECK(listed);
+    if (physical && !exists) FUZZ_CHECK(!listed);
+    if (exists) existing_literals.emplace_back(operand);
   }
-  for (std::size_t i = 0; i < paths.size(); ++i) CheckPath(paths[i], operands, patterns, physical);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    CheckPath(paths[i], existing_literals, patterns, physical);
+  }
 }
 
 }  // namespace
@@ -253,18 +273,21 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<int> directories = base_directories;
+  std::vector<int> directories;
+  directories.reserve(base_directories.size() + kMostEntries);
+  directories = base_directories;
   std::vector<std::string> operands;
+  operands.reserve(kMostOperands);
   std::size_t entries = 0;
-  for (std::string& piece : SplitAtNul(AsText(data, size))) {
+  ForEachPieceAtNul(AsText(data, size), [&](std::string_view piece) {
     const bool adds_entry =
         !piece.empty() && static_cast<unsigned char>(piece[0]) >= 0x01 && piece[0] < 0x20;
     if (!adds_entry) {
-      if (operands.size() < kMostOperands) operands.push_back(std::move(piece));
+      if (operands.size() < kMostOperands) operands.emplace_back(piece);
     } else if (entries++ < kMostEntries) {
       AddEntry(piece, &directories);
     }
-  }
+  });
   Check(operands);
   // Within the run, so that it frees all the run allocated: a run that
   // seemed to leak would be run again to look for the leak.
