@@ -32,7 +32,6 @@
 // and each path once; each of its paths is a literal operand that exists, or
 // a clean path, existing, whose last component matches an operand's pattern;
 // and every descriptor and directory stream opened is closed.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -40,12 +39,9 @@
 #include <utility>
 #include <vector>
 
-#include "expansion/name_pattern.h"
-#include "expansion/operand_expansion.h"
-#include "expansion_rules.h"
+#include "expansion_check.h"
 #include "fuzz_util.h"
 #include "memory_tree.h"
-#include "text/path_clean.h"
 
 namespace sumbox::fuzz {
 namespace {
@@ -185,77 +181,6 @@ void AddEntry(std::string_view piece, std::vector<int>* directories) {
   (void)added;  // a name that cannot be an entry's, or is taken, adds nothing
 }
 
-bool Exists(std::string_view path) { return fuzz::Exists(*tree, path); }
-
-// What each path of the list holds, whichever operand gave it: a literal
-// operand that exists (one of `existing_literals`), or a clean path whose last
-// component matches the pattern of an operand with a wildcard character and
-// exists, unless the operands' ".." components follow links.
-void CheckPath(std::string_view path, const std::vector<std::string_view>& existing_literals,
-               const std::vector<NamePattern>& patterns, bool physical) {
-  if (std::find(existing_literals.begin(), existing_literals.end(), path) !=
-      existing_literals.end()) {
-    return;
-  }
-  FUZZ_CHECK(CleanPath(path) == path);
-  if (physical) FUZZ_CHECK(Exists(path));
-  const std::size_t cut = path.rfind('/');
-  const std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
-  FUZZ_CHECK(name != "." && name != "..");
-  FUZZ_CHECK(std::any_of(patterns.begin(), patterns.end(), [&](const NamePattern& pattern) {
-    return pattern.Match(name) == MatchResult::kMatched;
-  }));
-}
-
-void Check(const std::vector<std::string>& operands) {
-  // The tree never runs out of descriptors or memory: expansion succeeds,
-  // unless it asked for more than an input may, and closes what it opens.
-  tree->SetBudget(kMostOpens, kMostEntriesRead);
-  const Expected<PathList> expanded = ExpandOperands(*tree, operands);
-  FUZZ_CHECK(tree->open_descriptors() == 0);
-  FUZZ_CHECK(tree->open_streams() == 0);
-  if (tree->BudgetSpent()) return;
-  FUZZ_CHECK(expanded.ok());
-  const PathList& paths = *expanded;
-  for (std::size_t i = 1; i < paths.size(); ++i) FUZZ_CHECK(ByteLess(paths[i - 1], paths[i]));
-
-  // Each operand is expanded by the rules on its own; the list is their
-  // union.
-  std::vector<std::string> all;
-  for (const std::string& operand : operands) ExpandByTheRules(*tree, operand, &all);
-  SortAndDropRepeats(&all);
-  FUZZ_CHECK(paths.size() == all.size());
-  for (std::size_t i = 0; i < all.size(); ++i) FUZZ_CHECK(paths[i] == all[i]);
-
-  std::vector<NamePattern> patterns;
-  patterns.reserve(operands.size());
-  std::vector<std::string_view> existing_literals;
-  existing_literals.reserve(operands.size());
-  bool physical = true;
-  for (const std::string& operand : operands) {
-    if (HasWildcard(operand)) {
-      const std::size_t slash = operand.rfind('/');
-      patterns.emplace_back(slash == std::string::npos
-                                ? std::string_view(operand)
-                                : std::string_view(operand).substr(slash + 1));
-      physical = physical && LexicalIsPhysical(*tree, operand);
-    }
-  }
-  for (const std::string& operand : operands) {
-    if (HasWildcard(operand)) continue;
-    // Taken as it is when there is such an entry, else left out, unless a
-    // pattern's ".." after a link gave the same text for an entry elsewhere.
-    const bool listed = std::binary_search(all.begin(), all.end(), operand, ByteLess);
-    const bool exists = Exists(operand);
-    if (exists) FUZZ_CHECK(listed);
-    if (physical && !exists) FUZZ_CHECK(!listed);
-    if (exists) existing_literals.emplace_back(operand);
-  }
-  for (std::size_t i = 0; i < paths.size(); ++i) {
-    CheckPath(paths[i], existing_literals, patterns, physical);
-  }
-}
-
 }  // namespace
 
 // C linkage gives the entry points libFuzzer looks for their plain names.
@@ -288,7 +213,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       AddEntry(piece, &directories);
     }
   });
-  Check(operands);
+  // No more opens and entries read than an input may ask for.
+  tree->SetBudget(kMostOpens, kMostEntriesRead);
+  CheckExpansion(*tree, operands);
   // Within the run, so that it frees all the run allocated: a run that
   // seemed to leak would be run again to look for the leak.
   tree->Reset();
