@@ -65,10 +65,13 @@ void CheckExpansion(MemoryTree& tree, const std::vector<std::string>& operands) 
   bool physical = true;
   for (const std::string& operand : operands) {
     if (HasWildcard(operand)) {
+      // Parsed only when there are paths to match.
       const std::size_t slash = operand.rfind('/');
-      patterns.emplace_back(slash == std::string::npos
-                                ? std::string_view(operand)
-                                : std::string_view(operand).substr(slash + 1));
+      if (!paths.empty()) {
+        patterns.emplace_back(slash == std::string::npos
+                                  ? std::string_view(operand)
+                                  : std::string_view(operand).substr(slash + 1));
+      }
       physical = physical && LexicalIsPhysical(tree, operand);
     }
   }

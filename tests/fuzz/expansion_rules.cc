@@ -50,12 +50,15 @@ bool Expand(const MemoryTree& tree, std::string_view text, std::size_t wildcard,
             std::vector<std::string>* out) {
   if (depth >= kNestingLimit) return false;
   const std::size_t slash = text.rfind('/');
-  const NamePattern pattern(slash == std::string_view::npos ? text : text.substr(slash + 1));
-  if (slash == std::string_view::npos) return ListIn(tree, ".", pattern, out);
-  if (slash == 0) return ListIn(tree, "/", pattern, out);
-  if (wildcard > slash) return ListIn(tree, text.substr(0, slash), pattern, out);
+  const std::string_view last = slash == std::string_view::npos ? text : text.substr(slash + 1);
+  if (slash == std::string_view::npos) return ListIn(tree, ".", NamePattern(last), out);
+  if (slash == 0) return ListIn(tree, "/", NamePattern(last), out);
+  if (wildcard > slash) return ListIn(tree, text.substr(0, slash), NamePattern(last), out);
   std::vector<std::string> directories;
   if (!Expand(tree, text.substr(0, slash), wildcard, depth + 1, &directories)) return false;
+  // No directory to match in: nothing to parse, and nothing shows malformed.
+  if (directories.empty()) return true;
+  const NamePattern pattern(last);
   for (const std::string& directory : directories) {
     if (!ListIn(tree, directory, pattern, out)) return false;
   }
