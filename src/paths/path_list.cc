@@ -43,8 +43,11 @@ void PathList::Put(std::initializer_list<std::string_view> pieces) {
 char* PathList::Reserve(std::size_t bytes) {
   if (chunks_.empty() || chunks_.back().capacity - chunks_.back().size < bytes) {
     if (!wide_entries_ && chunks_.size() == layout_.narrow_chunks) Widen();
-    // A path longer than a chunk fills one of its own size.
-    const std::size_t capacity = std::max(std::size_t{1} << layout_.chunk_shift, bytes);
+    // The first chunks grow from 4 KiB to the full size, so that a short
+    // list asks for little; a path longer than a chunk fills one of its own.
+    const std::size_t full = std::size_t{1} << layout_.chunk_shift;
+    const std::size_t growing = std::size_t{4096} << std::min<std::size_t>(chunks_.size(), 16);
+    const std::size_t capacity = std::max(std::min(full, growing), bytes);
     chunks_.push_back({std::make_unique_for_overwrite<char[]>(capacity), 0, capacity});
   }
   Chunk& chunk = chunks_.back();

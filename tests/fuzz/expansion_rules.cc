@@ -14,6 +14,35 @@ using Listing = MemoryTree::Listing;
 // Components after the first wildcard component, each one level deeper.
 constexpr int kNestingLimit = 10000;
 
+// Appends what matching `pattern` in `directory` names; false when the
+// pattern shows malformed, which leaves the whole operand nothing.
+bool ListIn(const MemoryTree& tree, std::string_view directory, const NamePattern& pattern,
+            std::vector<std::string>* out) {
+  // One that does not exist, is no directory or cannot be opened for
+  // reading gives nothing.
+  const MemoryTree::Resolved r = tree.Resolve(directory, true);
+  if (r.error != 0 || tree.kind(r.node) != Kind::kDirectory ||
+      tree.listing(r.node) == Listing::kUnreadable) {
+    return true;
+  }
+  // A listing that fails part-way hands on its first entry, then fails:
+  // the directory gives nothing, though a malformed pattern still shows.
+  const std::vector<int>& entries = tree.children(r.node);
+  const bool unavailable = tree.listing(r.node) == Listing::kFailsPartWay && !entries.empty();
+  const std::size_t handed = unavailable ? 1 : entries.size();
+  std::string joined;
+  for (std::size_t i = 0; i < handed; ++i) {
+    const std::string& name = tree.name(entries[i]);
+    const MatchResult match = pattern.Match(name);
+    if (match == MatchResult::kMalformed) return false;
+    if (match == MatchResult::kMatched && !unavailable) {
+      joined.assign(directory).append("/").append(name);
+      out->push_back(CleanPath(joined));
+    }
+  }
+  return true;
+}
+
 // Appends what `text`, which holds a wildcard character first at
 // `wildcard`, names; false when a malformed pattern or the nesting limit
 // leaves the whole operand nothing.
@@ -21,40 +50,17 @@ bool Expand(const MemoryTree& tree, std::string_view text, std::size_t wildcard,
             std::vector<std::string>* out) {
   if (depth >= kNestingLimit) return false;
   const std::size_t slash = text.rfind('/');
-  const NamePattern pattern(slash == std::string_view::npos ? text : text.substr(slash + 1));
+  const std::string_view last = slash == std::string_view::npos ? text : text.substr(slash + 1);
+  if (slash == std::string_view::npos) return ListIn(tree, ".", NamePattern(last), out);
+  if (slash == 0) return ListIn(tree, "/", NamePattern(last), out);
+  if (wildcard > slash) return ListIn(tree, text.substr(0, slash), NamePattern(last), out);
   std::vector<std::string> directories;
-  if (slash == std::string_view::npos) {
-    directories.emplace_back(".");
-  } else if (slash == 0) {
-    directories.emplace_back("/");
-  } else if (wildcard < slash) {
-    if (!Expand(tree, text.substr(0, slash), wildcard, depth + 1, &directories)) return false;
-  } else {
-    directories.emplace_back(text.substr(0, slash));
-  }
+  if (!Expand(tree, text.substr(0, slash), wildcard, depth + 1, &directories)) return false;
+  // No directory to match in: nothing to parse, and nothing shows malformed.
+  if (directories.empty()) return true;
+  const NamePattern pattern(last);
   for (const std::string& directory : directories) {
-    // One that does not exist, is no directory or cannot be opened for
-    // reading gives nothing.
-    const MemoryTree::Resolved r = tree.Resolve(directory, true);
-    if (r.error != 0 || tree.kind(r.node) != Kind::kDirectory ||
-        tree.listing(r.node) == Listing::kUnreadable) {
-      continue;
-    }
-    // A listing that fails part-way hands on its first entry, then fails:
-    // the directory gives nothing, though a malformed pattern still shows.
-    const std::vector<int>& entries = tree.children(r.node);
-    const bool unavailable = tree.listing(r.node) == Listing::kFailsPartWay && !entries.empty();
-    const std::size_t handed = unavailable ? 1 : entries.size();
-    for (std::size_t i = 0; i < handed; ++i) {
-      const std::string& name = tree.name(entries[i]);
-      const MatchResult match = pattern.Match(name);
-      if (match == MatchResult::kMalformed) return false;
-      if (match == MatchResult::kMatched && !unavailable) {
-        std::string joined = directory;
-        joined.append("/").append(name);
-        out->push_back(CleanPath(joined));
-      }
-    }
+    if (!ListIn(tree, directory, pattern, out)) return false;
   }
   return true;
 }

@@ -32,19 +32,16 @@
 // and each path once; each of its paths is a literal operand that exists, or
 // a clean path, existing, whose last component matches an operand's pattern;
 // and every descriptor and directory stream opened is closed.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
-#include "expansion/name_pattern.h"
-#include "expansion/operand_expansion.h"
-#include "expansion_rules.h"
+#include "expansion_check.h"
 #include "fuzz_util.h"
 #include "memory_tree.h"
-#include "text/path_clean.h"
 
 namespace sumbox::fuzz {
 namespace {
@@ -162,78 +159,26 @@ void AddEntry(std::string_view piece, std::vector<int>* directories) {
       added = t.AddLink(parent, name, LinkText(parent, static_cast<int>(target % t.size()), kind));
       break;
     default: {
-      const std::string nowhere[] = {"missing", std::string(name),
-                                     t.AbsolutePath(static_cast<int>(target % t.size())) + "/x",
-                                     "../../../../../../../../missing"};
-      added = t.AddLink(parent, name, nowhere[(kind >> 3) & 3]);
+      std::string nowhere;
+      switch ((kind >> 3) & 3) {
+        case 0:
+          nowhere = "missing";
+          break;
+        case 1:
+          nowhere = name;
+          break;
+        case 2:
+          nowhere = t.AbsolutePath(static_cast<int>(target % t.size())) + "/x";
+          break;
+        default:
+          nowhere = "../../../../../../../../missing";
+          break;
+      }
+      added = t.AddLink(parent, name, std::move(nowhere));
       break;
     }
   }
   (void)added;  // a name that cannot be an entry's, or is taken, adds nothing
-}
-
-bool Exists(std::string_view path) { return fuzz::Exists(*tree, path); }
-
-// What each path of the list holds, whichever operand gave it: a literal
-// operand that exists, or a clean path whose last component matches the
-// pattern of an operand with a wildcard character and exists, unless the
-// operands' ".." components follow links.
-void CheckPath(std::string_view path, const std::vector<std::string>& operands,
-               const std::vector<NamePattern>& patterns, bool physical) {
-  const bool literal = std::any_of(
-      operands.begin(), operands.end(),
-      [&](const std::string& operand) { return operand == path && !HasWildcard(operand); });
-  if (literal && Exists(path)) return;
-  FUZZ_CHECK(CleanPath(path) == path);
-  if (physical) FUZZ_CHECK(Exists(path));
-  const std::size_t cut = path.rfind('/');
-  const std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
-  FUZZ_CHECK(name != "." && name != "..");
-  FUZZ_CHECK(std::any_of(patterns.begin(), patterns.end(), [&](const NamePattern& pattern) {
-    return pattern.Match(name) == MatchResult::kMatched;
-  }));
-}
-
-void Check(const std::vector<std::string>& operands) {
-  // The tree never runs out of descriptors or memory: expansion succeeds,
-  // unless it asked for more than an input may, and closes what it opens.
-  tree->SetBudget(kMostOpens, kMostEntriesRead);
-  const Expected<PathList> expanded = ExpandOperands(*tree, operands);
-  FUZZ_CHECK(tree->open_descriptors() == 0);
-  FUZZ_CHECK(tree->open_streams() == 0);
-  if (tree->BudgetSpent()) return;
-  FUZZ_CHECK(expanded.ok());
-  const PathList& paths = *expanded;
-  for (std::size_t i = 1; i < paths.size(); ++i) FUZZ_CHECK(ByteLess(paths[i - 1], paths[i]));
-
-  // Each operand is expanded by the rules on its own; the list is their
-  // union.
-  std::vector<std::string> all;
-  for (const std::string& operand : operands) ExpandByTheRules(*tree, operand, &all);
-  SortAndDropRepeats(&all);
-  FUZZ_CHECK(paths.size() == all.size());
-  for (std::size_t i = 0; i < all.size(); ++i) FUZZ_CHECK(paths[i] == all[i]);
-
-  std::vector<NamePattern> patterns;
-  bool physical = true;
-  for (const std::string& operand : operands) {
-    if (HasWildcard(operand)) {
-      const std::size_t slash = operand.rfind('/');
-      patterns.emplace_back(slash == std::string::npos
-                                ? std::string_view(operand)
-                                : std::string_view(operand).substr(slash + 1));
-      physical = physical && LexicalIsPhysical(*tree, operand);
-    }
-  }
-  for (const std::string& operand : operands) {
-    if (HasWildcard(operand)) continue;
-    // Taken as it is when there is such an entry, else left out, unless a
-    // pattern's ".." after a link gave the same text for an entry elsewhere.
-    const bool listed = std::binary_search(all.begin(), all.end(), operand, ByteLess);
-    if (Exists(operand)) FUZZ_CHECK(listed);
-    if (physical && !Exists(operand)) FUZZ_CHECK(!listed);
-  }
-  for (std::size_t i = 0; i < paths.size(); ++i) CheckPath(paths[i], operands, patterns, physical);
 }
 
 }  // namespace
@@ -253,19 +198,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  std::vector<int> directories = base_directories;
+  std::vector<int> directories;
+  directories.reserve(base_directories.size() + kMostEntries);
+  directories = base_directories;
   std::vector<std::string> operands;
+  operands.reserve(kMostOperands);
   std::size_t entries = 0;
-  for (std::string& piece : SplitAtNul(AsText(data, size))) {
+  ForEachPieceAtNul(AsText(data, size), [&](std::string_view piece) {
     const bool adds_entry =
         !piece.empty() && static_cast<unsigned char>(piece[0]) >= 0x01 && piece[0] < 0x20;
     if (!adds_entry) {
-      if (operands.size() < kMostOperands) operands.push_back(std::move(piece));
+      if (operands.size() < kMostOperands) operands.emplace_back(piece);
     } else if (entries++ < kMostEntries) {
       AddEntry(piece, &directories);
     }
-  }
-  Check(operands);
+  });
+  // No more opens and entries read than an input may ask for.
+  tree->SetBudget(kMostOpens, kMostEntriesRead);
+  CheckExpansion(*tree, operands);
   // Within the run, so that it frees all the run allocated: a run that
   // seemed to leak would be run again to look for the leak.
   tree->Reset();

@@ -182,8 +182,9 @@ void CheckOptions(const std::vector<std::string>& args) {
                more.operands.size() == parsed.operands.size() + 1);
   }
   // The options alone give the same values.
-  const ParsedOptions prefix =
-      ParseOptions(std::vector<std::string>(args.begin(), args.begin() + k), kUsageName);
+  const ParsedOptions prefix = ParseOptions(
+      std::vector<std::string>(args.begin(), args.begin() + static_cast<std::ptrdiff_t>(k)),
+      kUsageName);
   FUZZ_CHECK(prefix.outcome == Outcome::kRun && prefix.operands.empty() &&
              prefix.author == parsed.author && prefix.install == parsed.install);
   if (!parsed.install.empty()) {

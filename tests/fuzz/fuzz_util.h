@@ -25,17 +25,24 @@ inline std::string_view AsText(const std::uint8_t* data, std::size_t size) {
   return std::string_view(reinterpret_cast<const char*>(data), size);
 }
 
-// The pieces of `text` between NUL bytes; no pieces for empty text, so every
-// vector, the empty one included, has an input.
-inline std::vector<std::string> SplitAtNul(std::string_view text) {
-  std::vector<std::string> pieces;
-  if (text.empty()) return pieces;
+// Hands `act` each piece of `text` between NUL bytes in turn; no pieces for
+// empty text, so every list of pieces, the empty one included, has an input.
+template <typename Act>
+void ForEachPieceAtNul(std::string_view text, const Act& act) {
+  if (text.empty()) return;
   for (;;) {
     const std::size_t nul = text.find('\0');
-    pieces.emplace_back(text.substr(0, nul));
-    if (nul == std::string_view::npos) return pieces;
+    act(text.substr(0, nul));
+    if (nul == std::string_view::npos) return;
     text.remove_prefix(nul + 1);
   }
+}
+
+// The pieces of `text` between NUL bytes, as ForEachPieceAtNul() hands them.
+inline std::vector<std::string> SplitAtNul(std::string_view text) {
+  std::vector<std::string> pieces;
+  ForEachPieceAtNul(text, [&](std::string_view piece) { pieces.emplace_back(piece); });
+  return pieces;
 }
 
 // Strict UTF-8 (no overlong forms, no surrogates, nothing above U+10FFFF),

@@ -30,14 +30,18 @@ bool CanBeName(std::string_view name) {
 }
 
 // Pushes the components of `path` onto `pending` so that the first is last.
+// Walks the bytes itself: the string_view members it would call are the
+// copies instrumented for the code under test, whose comparisons the fuzzer
+// would trace and learn from.
 void PushComponents(std::string_view path, std::vector<std::string_view>* pending) {
-  std::size_t end = path.size();
-  while (end > 0) {
-    const std::size_t slash = path.rfind('/', end - 1);
-    const std::size_t begin = slash == std::string_view::npos ? 0 : slash + 1;
-    if (end > begin) pending->push_back(path.substr(begin, end - begin));
-    if (slash == std::string_view::npos) break;
-    end = slash;
+  const char* const first = path.data();
+  const char* end = first + path.size();
+  while (end != first) {
+    const char* begin = end;
+    while (begin != first && begin[-1] != '/') --begin;
+    if (begin != end) pending->emplace_back(begin, static_cast<std::size_t>(end - begin));
+    if (begin == first) break;
+    end = begin - 1;
   }
 }
 
