@@ -135,9 +135,12 @@ TEST_F(InstallTest, ADirectoryThatCannotBeListedTakesLinksToAProgramThatCannotBe
   const std::string own = dir_.Path("own"), bin = dir_.Path("own/bin");
   program_ = dir_.Path("own/sumbox");
   fs::copy_file(BinaryPath(), program_);
-  ::chmod(program_.c_str(), S_IXUSR);
-  ::chmod(bin.c_str(), S_IWUSR | S_IXUSR);
-  ::chmod(root_.c_str(), S_IRWXU | S_IXGRP | S_IXOTH);
+  // A mode not set would leave the test passing for code that reads.
+  for (const auto& [path, mode] : {std::pair{program_, S_IXUSR},
+                                   {bin, S_IWUSR | S_IXUSR},
+                                   {root_, S_IRWXU | S_IXGRP | S_IXOTH}}) {
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path << ": " << std::strerror(errno);
+  }
   Invocation command;
   command.program = program_;
   command.argv = {program_, "-install", bin};
