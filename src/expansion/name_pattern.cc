@@ -29,6 +29,9 @@ bool ParseBracketChar(std::string_view pattern, std::size_t* pos, char32_t* out)
 std::size_t FindWildcard(std::string_view text) { return text.find_first_of("*?[\\"); }
 
 NamePattern::NamePattern(std::string_view pattern) {
+  // At most one element a byte: room made once, not grown step by step as
+  // the pattern is read.
+  elements_.reserve(pattern.size());
   std::size_t pos = 0;
   while (pos < pattern.size()) pos = ParseChunk(pattern, pos);
 }

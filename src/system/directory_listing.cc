@@ -7,7 +7,7 @@ namespace {
 
 // Reads the entries of `dir`: 0 at its end or when `each` asked to stop, else
 // the error number of the read that failed.
-int ReadEntries(System& system, DIR* dir, const std::function<bool(std::string_view name)>& each) {
+int ReadEntries(System& system, DIR* dir, EachName each) {
   for (;;) {
     const CallResult<const dirent*> entry = system.ReadDirectory(dir);
     if (!entry.ok()) return entry.error();
@@ -26,8 +26,7 @@ Expected<Listing> Unavailable(FileStep step, const char* path, int error) {
 
 }  // namespace
 
-Expected<Listing> ListDirectory(System& system, const char* path,
-                                const std::function<bool(std::string_view name)>& each) {
+Expected<Listing> ListDirectory(System& system, const char* path, EachName each) {
   const CallResult<int> opened = system.Open(path, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   int error = opened.error();
   if (opened.ok()) {

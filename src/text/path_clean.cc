@@ -5,6 +5,8 @@ namespace sumbox {
 std::string CleanPath(std::string_view path) {
   const bool rooted = !path.empty() && path[0] == '/';
   std::string out = rooted ? "/" : "";
+  // Cleaning never lengthens a path, so one allocation holds the result.
+  out.reserve(path.size());
   // Where ".." may no longer remove anything: just after the root, or after
   // a leading run of ".." components.
   std::size_t floor = out.size();

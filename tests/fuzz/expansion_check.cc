@@ -10,10 +10,33 @@
 #include "expansion/operand_expansion.h"
 #include "expansion_rules.h"
 #include "fuzz_util.h"
-#include "text/path_clean.h"
 
 namespace sumbox::fuzz {
 namespace {
+
+// Whether `path` is as lexical cleaning leaves a path: "." or "/" alone, or
+// components joined by single "/" (one leading for an absolute path), none
+// empty or ".", and ".." only in a relative path's leading run.  Decided
+// here rather than by cleaning the path again, which would ask the code
+// under test to vouch for itself.
+bool IsClean(std::string_view path) {
+  if (path == "." || path == "/") return true;
+  const bool rooted = !path.empty() && path[0] == '/';
+  std::size_t begin = rooted ? 1 : 0;
+  bool leading = !rooted;  // still in the run of ".." a relative path may open with
+  for (;;) {
+    const std::size_t slash = path.find('/', begin);
+    const std::string_view component = path.substr(begin, slash - begin);
+    if (component.empty() || component == ".") return false;
+    if (component == "..") {
+      if (!leading) return false;
+    } else {
+      leading = false;
+    }
+    if (slash == std::string_view::npos) return true;
+    begin = slash + 1;
+  }
+}
 
 // What each path of the list holds, whichever operand gave it: a literal
 // operand that exists (one of `existing_literals`), or a clean path whose last
@@ -26,7 +49,7 @@ void CheckPath(const MemoryTree& tree, std::string_view path,
       existing_literals.end()) {
     return;
   }
-  FUZZ_CHECK(CleanPath(path) == path);
+  FUZZ_CHECK(IsClean(path));
   if (physical) FUZZ_CHECK(Exists(tree, path));
   const std::size_t cut = path.rfind('/');
   const std::string_view name = cut == std::string_view::npos ? path : path.substr(cut + 1);
@@ -53,7 +76,13 @@ void CheckExpansion(MemoryTree& tree, const std::vector<std::string>& operands) 
   // union.
   std::vector<std::string> all;
   all.reserve(paths.size());
-  for (const std::string& operand : operands) ExpandByTheRules(tree, operand, &all);
+  std::vector<bool> gave_paths;
+  gave_paths.reserve(operands.size());
+  for (const std::string& operand : operands) {
+    const std::size_t before = all.size();
+    ExpandByTheRules(tree, operand, &all);
+    gave_paths.push_back(all.size() > before);
+  }
   SortAndDropRepeats(&all);
   FUZZ_CHECK(paths.size() == all.size());
   for (std::size_t i = 0; i < all.size(); ++i) FUZZ_CHECK(paths[i] == all[i]);
@@ -63,11 +92,13 @@ void CheckExpansion(MemoryTree& tree, const std::vector<std::string>& operands) 
   std::vector<std::string_view> existing_literals;
   existing_literals.reserve(operands.size());
   bool physical = true;
-  for (const std::string& operand : operands) {
+  for (std::size_t i = 0; i < operands.size(); ++i) {
+    const std::string& operand = operands[i];
     if (HasWildcard(operand)) {
-      // Parsed only when there are paths to match.
+      // Parsed only for an operand that named paths: as the list is what the
+      // rules gave, no other can have matched any.
       const std::size_t slash = operand.rfind('/');
-      if (!paths.empty()) {
+      if (gave_paths[i]) {
         patterns.emplace_back(slash == std::string::npos
                                   ? std::string_view(operand)
                                   : std::string_view(operand).substr(slash + 1));

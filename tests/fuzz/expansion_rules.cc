@@ -1,6 +1,7 @@
 #include "expansion_rules.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "expansion/name_pattern.h"
 #include "text/path_clean.h"
@@ -14,9 +15,24 @@ using Listing = MemoryTree::Listing;
 // Components after the first wildcard component, each one level deeper.
 constexpr int kNestingLimit = 10000;
 
+// A component's pattern, parsed when a directory it is matched in can first
+// be listed: with none, there is nothing to match and nothing shows malformed.
+class LevelPattern {
+ public:
+  explicit LevelPattern(std::string_view text) : text_(text) {}
+  const NamePattern& Get() {
+    if (!pattern_) pattern_.emplace(text_);
+    return *pattern_;
+  }
+
+ private:
+  std::string_view text_;
+  std::optional<NamePattern> pattern_;
+};
+
 // Appends what matching `pattern` in `directory` names; false when the
 // pattern shows malformed, which leaves the whole operand nothing.
-bool ListIn(const MemoryTree& tree, std::string_view directory, const NamePattern& pattern,
+bool ListIn(const MemoryTree& tree, std::string_view directory, LevelPattern& pattern,
             std::vector<std::string>* out) {
   // One that does not exist, is no directory or cannot be opened for
   // reading gives nothing.
@@ -30,14 +46,23 @@ bool ListIn(const MemoryTree& tree, std::string_view directory, const NamePatter
   const std::vector<int>& entries = tree.children(r.node);
   const bool unavailable = tree.listing(r.node) == Listing::kFailsPartWay && !entries.empty();
   const std::size_t handed = unavailable ? 1 : entries.size();
-  std::string joined;
+  // Each path is `directory` + "/" + name, cleaned; as a name is one plain
+  // component, that is the clean directory with the name after it.
+  const std::string clean = CleanPath(directory);
   for (std::size_t i = 0; i < handed; ++i) {
     const std::string& name = tree.name(entries[i]);
-    const MatchResult match = pattern.Match(name);
+    const MatchResult match = pattern.Get().Match(name);
     if (match == MatchResult::kMalformed) return false;
     if (match == MatchResult::kMatched && !unavailable) {
-      joined.assign(directory).append("/").append(name);
-      out->push_back(CleanPath(joined));
+      if (clean == ".") {
+        out->push_back(name);
+      } else {
+        std::string& path = out->emplace_back();
+        path.reserve(clean.size() + 1 + name.size());
+        path.append(clean);
+        if (clean != "/") path += '/';
+        path.append(name);
+      }
     }
   }
   return true;
@@ -50,15 +75,12 @@ bool Expand(const MemoryTree& tree, std::string_view text, std::size_t wildcard,
             std::vector<std::string>* out) {
   if (depth >= kNestingLimit) return false;
   const std::size_t slash = text.rfind('/');
-  const std::string_view last = slash == std::string_view::npos ? text : text.substr(slash + 1);
-  if (slash == std::string_view::npos) return ListIn(tree, ".", NamePattern(last), out);
-  if (slash == 0) return ListIn(tree, "/", NamePattern(last), out);
-  if (wildcard > slash) return ListIn(tree, text.substr(0, slash), NamePattern(last), out);
+  LevelPattern pattern(slash == std::string_view::npos ? text : text.substr(slash + 1));
+  if (slash == std::string_view::npos) return ListIn(tree, ".", pattern, out);
+  if (slash == 0) return ListIn(tree, "/", pattern, out);
+  if (wildcard > slash) return ListIn(tree, text.substr(0, slash), pattern, out);
   std::vector<std::string> directories;
   if (!Expand(tree, text.substr(0, slash), wildcard, depth + 1, &directories)) return false;
-  // No directory to match in: nothing to parse, and nothing shows malformed.
-  if (directories.empty()) return true;
-  const NamePattern pattern(last);
   for (const std::string& directory : directories) {
     if (!ListIn(tree, directory, pattern, out)) return false;
   }

@@ -58,7 +58,7 @@ struct MemoryTree::Stream {
 };
 
 MemoryTree::MemoryTree() {
-  nodes_.push_back(Node{"/", HashOf("/"), Kind::kDirectory, Listing::kReadable, kRoot, {}, {}});
+  nodes_.push_back(Node{"/", Kind::kDirectory, Listing::kReadable, kRoot, {}, {}, {}});
   // What an input makes is freed before the next one, and what lasts is
   // made here, so that no input looks to the fuzzer as if it leaked.
   pending_.reserve(std::size_t{1} << 14);
@@ -72,31 +72,33 @@ int MemoryTree::Add(int parent, std::string_view name, Node node) {
   if (nodes_[parent].kind != Kind::kDirectory || !CanBeName(name)) return -1;
   if (Find(parent, name) >= 0) return -1;
   node.name = name;
-  node.hash = HashOf(name);
   node.parent = parent;
   const int index = static_cast<int>(nodes_.size());
   nodes_.push_back(std::move(node));
   nodes_[parent].children.push_back(index);
+  nodes_[parent].child_hashes.push_back(HashOf(name));
   return index;
 }
 
 int MemoryTree::AddFile(int parent, std::string_view name) {
-  return Add(parent, name, Node{{}, 0, Kind::kFile, Listing::kReadable, 0, {}, {}});
+  return Add(parent, name, Node{{}, Kind::kFile, Listing::kReadable, 0, {}, {}, {}});
 }
 
 int MemoryTree::AddDirectory(int parent, std::string_view name, Listing listing) {
-  return Add(parent, name, Node{{}, 0, Kind::kDirectory, listing, 0, {}, {}});
+  return Add(parent, name, Node{{}, Kind::kDirectory, listing, 0, {}, {}, {}});
 }
 
 int MemoryTree::AddLink(int parent, std::string_view name, std::string target) {
-  return Add(parent, name, Node{{}, 0, Kind::kLink, Listing::kReadable, 0, {}, std::move(target)});
+  return Add(parent, name, Node{{}, Kind::kLink, Listing::kReadable, 0, {}, {}, std::move(target)});
 }
 
 int MemoryTree::Find(int directory, std::string_view name) const {
   const std::uint64_t hash = HashOf(name);
-  for (const int child : nodes_[directory].children) {
-    const Node& node = nodes_[child];
-    if (node.hash == hash && node.name == name) return child;
+  const Node& parent = nodes_[directory];
+  for (std::size_t i = 0; i < parent.child_hashes.size(); ++i) {
+    if (parent.child_hashes[i] == hash && nodes_[parent.children[i]].name == name) {
+      return parent.children[i];
+    }
   }
   return -1;
 }
@@ -107,14 +109,20 @@ void MemoryTree::MarkBase(std::size_t most_added) {
   nodes_.reserve(base_nodes_ + most_added);
   for (Node& node : nodes_) {
     base_children_.push_back(node.children.size());
-    if (node.kind == Kind::kDirectory) node.children.reserve(node.children.size() + most_added);
+    if (node.kind == Kind::kDirectory) {
+      node.children.reserve(node.children.size() + most_added);
+      node.child_hashes.reserve(node.children.size() + most_added);
+    }
   }
 }
 
 void MemoryTree::Reset() {
   FUZZ_CHECK(open_descriptors_ == 0 && open_streams_ == 0);
   nodes_.resize(base_nodes_);
-  for (std::size_t i = 0; i < base_nodes_; ++i) nodes_[i].children.resize(base_children_[i]);
+  for (std::size_t i = 0; i < base_nodes_; ++i) {
+    nodes_[i].children.resize(base_children_[i]);
+    nodes_[i].child_hashes.resize(base_children_[i]);
+  }
 }
 
 std::string MemoryTree::AbsolutePath(int node) const {

@@ -107,11 +107,13 @@ class MemoryTree : public System {
  private:
   struct Node {
     std::string name;
-    std::uint64_t hash;  // of the name, so that a lookup compares few names
     Kind kind;
     Listing listing = Listing::kReadable;
     int parent;
     std::vector<int> children;
+    // The hash of each child's name, side by side, so that a lookup scans
+    // them in one run of memory and compares few names.
+    std::vector<std::uint64_t> child_hashes;
     std::string target;  // of a link
   };
   struct Stream;
