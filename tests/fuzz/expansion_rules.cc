@@ -1,6 +1,8 @@
 #include "expansion_rules.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include "expansion/name_pattern.h"
@@ -124,10 +126,18 @@ bool Exists(const MemoryTree& tree, std::string_view path) {
 }
 
 bool ByteLess(std::string_view a, std::string_view b) {
-  // Byte by byte rather than by memcmp, which the fuzzer would take for the
-  // code under test's and learn from.
+  // By hand rather than by memcmp, which the fuzzer would take for the code
+  // under test's and learn from: eight bytes at a time while they agree, as
+  // the paths of one list share long beginnings, then byte by byte.
   const std::size_t common = std::min(a.size(), b.size());
-  for (std::size_t i = 0; i < common; ++i) {
+  std::size_t i = 0;
+  for (; i + sizeof(std::uint64_t) <= common; i += sizeof(std::uint64_t)) {
+    std::uint64_t x, y;
+    std::memcpy(&x, a.data() + i, sizeof x);
+    std::memcpy(&y, b.data() + i, sizeof y);
+    if (x != y) break;
+  }
+  for (; i < common; ++i) {
     const auto x = static_cast<unsigned char>(a[i]);
     const auto y = static_cast<unsigned char>(b[i]);
     if (x != y) return x < y;
@@ -137,7 +147,9 @@ bool ByteLess(std::string_view a, std::string_view b) {
 
 void SortAndDropRepeats(std::vector<std::string>* paths) {
   std::sort(paths->begin(), paths->end(), ByteLess);
-  paths->erase(std::unique(paths->begin(), paths->end()), paths->end());
+  // Neighbours, once sorted, are equal when neither is less.
+  const auto equal = [](const std::string& a, const std::string& b) { return !ByteLess(a, b); };
+  paths->erase(std::unique(paths->begin(), paths->end(), equal), paths->end());
 }
 
 }  // namespace sumbox::fuzz
