@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "expansion/name_pattern.h"
@@ -73,38 +75,28 @@ void CheckExpansion(MemoryTree& tree, const std::vector<std::string>& operands) 
   for (std::size_t i = 1; i < paths.size(); ++i) FUZZ_CHECK(ByteLess(paths[i - 1], paths[i]));
 
   // Each operand is expanded by the rules on its own; the list is their
-  // union.
+  // union.  The last components' patterns are kept for the paths' check,
+  // those of operands that named paths only: as the list is what the rules
+  // gave, no other can have matched any.
   std::vector<std::string> all;
   all.reserve(paths.size());
-  std::vector<bool> gave_paths;
-  gave_paths.reserve(operands.size());
+  std::vector<NamePattern> patterns;
+  patterns.reserve(operands.size());
   for (const std::string& operand : operands) {
     const std::size_t before = all.size();
-    ExpandByTheRules(tree, operand, &all);
-    gave_paths.push_back(all.size() > before);
+    std::optional<NamePattern> last_pattern;
+    ExpandByTheRules(tree, operand, &all, &last_pattern);
+    if (all.size() > before && last_pattern) patterns.push_back(std::move(*last_pattern));
   }
   SortAndDropRepeats(&all);
   FUZZ_CHECK(paths.size() == all.size());
   for (std::size_t i = 0; i < all.size(); ++i) FUZZ_CHECK(paths[i] == all[i]);
 
-  std::vector<NamePattern> patterns;
-  patterns.reserve(operands.size());
   std::vector<std::string_view> existing_literals;
   existing_literals.reserve(operands.size());
   bool physical = true;
-  for (std::size_t i = 0; i < operands.size(); ++i) {
-    const std::string& operand = operands[i];
-    if (HasWildcard(operand)) {
-      // Parsed only for an operand that named paths: as the list is what the
-      // rules gave, no other can have matched any.
-      const std::size_t slash = operand.rfind('/');
-      if (gave_paths[i]) {
-        patterns.emplace_back(slash == std::string::npos
-                                  ? std::string_view(operand)
-                                  : std::string_view(operand).substr(slash + 1));
-      }
-      physical = physical && LexicalIsPhysical(tree, operand);
-    }
+  for (const std::string& operand : operands) {
+    if (HasWildcard(operand)) physical = physical && LexicalIsPhysical(tree, operand);
   }
   for (const std::string& operand : operands) {
     if (HasWildcard(operand)) continue;

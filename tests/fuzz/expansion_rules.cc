@@ -17,19 +17,21 @@ using Listing = MemoryTree::Listing;
 // Components after the first wildcard component, each one level deeper.
 constexpr int kNestingLimit = 10000;
 
-// A component's pattern, parsed when a directory it is matched in can first
-// be listed: with none, there is nothing to match and nothing shows malformed.
+// A component's pattern, parsed into `*parsed` when a directory it is
+// matched in can first be listed: with none, there is nothing to match and
+// nothing shows malformed.
 class LevelPattern {
  public:
-  explicit LevelPattern(std::string_view text) : text_(text) {}
+  LevelPattern(std::string_view text, std::optional<NamePattern>* parsed)
+      : text_(text), parsed_(parsed) {}
   const NamePattern& Get() {
-    if (!pattern_) pattern_.emplace(text_);
-    return *pattern_;
+    if (!*parsed_) parsed_->emplace(text_);
+    return **parsed_;
   }
 
  private:
   std::string_view text_;
-  std::optional<NamePattern> pattern_;
+  std::optional<NamePattern>* parsed_;
 };
 
 // Appends what matching `pattern` in `directory` names; false when the
@@ -72,17 +74,21 @@ bool ListIn(const MemoryTree& tree, std::string_view directory, LevelPattern& pa
 
 // Appends what `text`, which holds a wildcard character first at
 // `wildcard`, names; false when a malformed pattern or the nesting limit
-// leaves the whole operand nothing.
+// leaves the whole operand nothing.  The last component's pattern, once
+// parsed, is left in `*parsed`.
 bool Expand(const MemoryTree& tree, std::string_view text, std::size_t wildcard, int depth,
-            std::vector<std::string>* out) {
+            std::vector<std::string>* out, std::optional<NamePattern>* parsed) {
   if (depth >= kNestingLimit) return false;
   const std::size_t slash = text.rfind('/');
-  LevelPattern pattern(slash == std::string_view::npos ? text : text.substr(slash + 1));
+  LevelPattern pattern(slash == std::string_view::npos ? text : text.substr(slash + 1), parsed);
   if (slash == std::string_view::npos) return ListIn(tree, ".", pattern, out);
   if (slash == 0) return ListIn(tree, "/", pattern, out);
   if (wildcard > slash) return ListIn(tree, text.substr(0, slash), pattern, out);
   std::vector<std::string> directories;
-  if (!Expand(tree, text.substr(0, slash), wildcard, depth + 1, &directories)) return false;
+  std::optional<NamePattern> directory_pattern;
+  if (!Expand(tree, text.substr(0, slash), wildcard, depth + 1, &directories, &directory_pattern)) {
+    return false;
+  }
   for (const std::string& directory : directories) {
     if (!ListIn(tree, directory, pattern, out)) return false;
   }
@@ -92,7 +98,7 @@ bool Expand(const MemoryTree& tree, std::string_view text, std::size_t wildcard,
 }  // namespace
 
 void ExpandByTheRules(const MemoryTree& tree, const std::string& operand,
-                      std::vector<std::string>* out) {
+                      std::vector<std::string>* out, std::optional<NamePattern>* last_pattern) {
   const std::size_t wildcard = FindWildcard(operand);
   if (wildcard == std::string::npos) {
     // Taken as it is when there is such an entry.
@@ -100,7 +106,7 @@ void ExpandByTheRules(const MemoryTree& tree, const std::string& operand,
     return;
   }
   const std::size_t before = out->size();
-  if (!Expand(tree, operand, wildcard, 0, out)) out->resize(before);
+  if (!Expand(tree, operand, wildcard, 0, out, last_pattern)) out->resize(before);
 }
 
 bool LexicalIsPhysical(const MemoryTree& tree, std::string_view operand) {

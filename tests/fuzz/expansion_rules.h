@@ -6,18 +6,21 @@
 #ifndef SUMBOX_TESTS_FUZZ_EXPANSION_RULES_H_
 #define SUMBOX_TESTS_FUZZ_EXPANSION_RULES_H_
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "expansion/name_pattern.h"
 #include "memory_tree.h"
 
 namespace sumbox::fuzz {
 
 // Appends the paths `operand` names in `tree`, in no order and with any
-// repeats.
+// repeats.  The pattern of its last component, when matching it needed one
+// parsed, is left in `*last_pattern` for the paths' check to match again.
 void ExpandByTheRules(const MemoryTree& tree, const std::string& operand,
-                      std::vector<std::string>* out);
+                      std::vector<std::string>* out, std::optional<NamePattern>* last_pattern);
 
 // Whether cleaning the operand's paths lexically keeps to what the file
 // system resolves: not so once a ".." follows a symbolic link, which the
